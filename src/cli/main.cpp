@@ -1,0 +1,11 @@
+#include <cstdio>
+#include <cstring>
+
+int main(int argc, char** argv) {
+    if (argc < 2 || std::strcmp(argv[1], "--help") == 0) {
+        std::printf("Usage: quorvix-cli COMMAND [OPTIONS]\n");
+        return argc < 2 ? 1 : 0;
+    }
+    std::fprintf(stderr, "quorvix-cli: unknown command '%s'\n", argv[1]);
+    return 1;
+}
