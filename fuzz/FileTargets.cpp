@@ -34,18 +34,6 @@ QByteArray ReadFile(const QString& path) {
 
 }  // namespace
 
-void FuzzInflateGzip(const uint8_t* data, size_t size) {
-    const auto* bytes = reinterpret_cast<const char*>(data);
-    const auto length = static_cast<qsizetype>(size);
-    QByteArray out;
-    const bool ended = InflateGzip(bytes, length, out);
-    FUZZ_CHECK(out.size() <= kInflateCap);
-    // Output already in the buffer stays in front; the cap counts from there.
-    QByteArray appended("head");
-    FUZZ_CHECK(InflateGzip(bytes, length, appended) == ended);
-    FUZZ_CHECK(appended == QByteArray("head") + out);
-}
-
 void FuzzLoadSettings(const uint8_t* data, size_t size) {
     const QByteArray image(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     // The file image codec alone: one decode and encode settles every field.

@@ -18,7 +18,7 @@ constexpr FuzzEntry kEntries[] = {
     {"xiangce_picture_page", &FuzzXiangcePicturePage},
     {"tieba_picture_page", &FuzzTiebaPicturePage},
     {"tieba_guide_page", &FuzzTiebaGuidePage},
-    {"inflate_gzip", &FuzzInflateGzip},
+    {"header_fields", &FuzzHeaderFields},
     {"load_settings", &FuzzLoadSettings},
     {"extension_settings", &FuzzExtensionSettings},
     {"picture_naming", &FuzzPictureNaming},

@@ -37,7 +37,7 @@ void FuzzTiebaPicturePage(const uint8_t* data, size_t size);
 void FuzzTiebaGuidePage(const uint8_t* data, size_t size);
 
 // Bytes from files and bodies: gzip inflation, the settings file, the extension settings file.
-void FuzzInflateGzip(const uint8_t* data, size_t size);
+void FuzzHeaderFields(const uint8_t* data, size_t size);
 void FuzzLoadSettings(const uint8_t* data, size_t size);
 void FuzzExtensionSettings(const uint8_t* data, size_t size);
 

@@ -1,10 +1,11 @@
 // Fuzz entries of what the fetcher reads from servers and from its own files: the resume headers
-// and the validator file, the Retry-After rule, and the cookie-file merge.
+// and the validator file, the Retry-After rule, the cookie-file merge and the header fields.
 
 #include "FuzzEntries.h"
 #include "FuzzInput.h"
 
 #include "net/CookieMerge.h"
+#include "net/HeaderFields.h"
 #include "net/NetscapeCookie.h"
 #include "net/PartialFile.h"
 #include "net/RetryPolicy.h"
@@ -125,4 +126,21 @@ void FuzzCookieMerge(const uint8_t* data, size_t size) {
             }
         }
     }
+}
+
+void FuzzHeaderFields(const uint8_t* data, size_t size) {
+    const QByteArray block(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    // A length is digits only: never negative, never beyond what 18 digits hold.
+    if (const std::optional<qint64> length = ContentLengthOf(block)) {
+        FUZZ_CHECK(*length >= 0 && *length < Q_INT64_C(1000000000000000000));
+        FUZZ_CHECK(HeaderValue(block, "content-length").has_value());
+    }
+    // A value is found by its name in any letter case, and is trimmed.
+    const std::optional<QByteArray> type = HeaderValue(block, "Content-Type");
+    FUZZ_CHECK(type == HeaderValue(block, "CONTENT-TYPE"));
+    if (type) {
+        FUZZ_CHECK(*type == type->trimmed());
+    }
+    const QByteArray charset = CharsetOf(QString::fromLatin1(block));
+    FUZZ_CHECK(charset == charset.toLower());
 }

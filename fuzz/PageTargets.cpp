@@ -25,7 +25,7 @@ QString PageText(const QByteArray& body, unsigned textFlags) {
 }
 
 QString Utf8Page(const QByteArray& body) {
-    return PageText(body, TEXT_INFLATE | TEXT_UTF8);
+    return PageText(body, TEXT_UTF8);
 }
 
 // The records enter an album list, which makes their names usable as folder names.
@@ -72,7 +72,7 @@ void FuzzTiebaPostPage(const uint8_t* data, size_t size) {
     FuzzInput in(data, size);
     const QString address = in.Text(false);
     // The post page is read in the ANSI code page (GBK).
-    const ST_PERLISTRECORD record = ParseTiebaPostPage(PageText(in.Rest(), TEXT_INFLATE), address);
+    const ST_PERLISTRECORD record = ParseTiebaPostPage(PageText(in.Rest(), TEXT_GBK), address);
     FUZZ_CHECK(record.strKey == address);
     if (!address.isEmpty()) {
         CheckAlbums({record});

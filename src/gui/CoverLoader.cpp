@@ -39,12 +39,12 @@ void CoverLoader::Request(int index, const QString& cover) {
     request.failOnHttpError = true;
     request.retryDelaySec = 0;
     request.cancel = cancel_;
+    request.replaceExisting = true;  // the cover cache's own file of this album number
     ++pending_;
     const std::shared_ptr<Mailbox> mailbox = mailbox_;
     const std::shared_ptr<std::atomic_bool> cancel = cancel_;
     const bool accepted = FetchUrlAsync(
-        request, FETCH_CACHE_WRITE | FETCH_NO_RELOAD,
-        [mailbox, index, path, cancel](UrlResponse&&, bool ok) {
+        request, FETCH_NO_RELOAD, [mailbox, index, path, cancel](UrlResponse&&, bool ok) {
             // Back to the owner's thread; a call still queued when the owner goes is
             // dropped with it.
             std::lock_guard lock(mailbox->mutex);

@@ -1,6 +1,7 @@
 #include "net/NetworkThread.h"
 
 #include <algorithm>
+#include <cassert>
 #include <future>
 
 #include "net/Transfer.h"
@@ -121,6 +122,7 @@ bool NetworkThread::Submit(std::unique_ptr<Transfer> transfer) {
 }
 
 void NetworkThread::Start(std::unique_ptr<Transfer> transfer) {
+    assert(IsCurrent());
     if (stopping_) {
         transfer->Finish(CURLE_OK, "network stopped");
         return;
@@ -130,6 +132,7 @@ void NetworkThread::Start(std::unique_ptr<Transfer> transfer) {
 
 void NetworkThread::AddTimer(Clock::time_point when, Task task,
                              std::shared_ptr<std::atomic_bool> cancel) {
+    assert(IsCurrent());
     timers_.push_back({when, std::move(task), std::move(cancel)});
 }
 

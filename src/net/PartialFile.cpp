@@ -1,14 +1,19 @@
 #include "net/PartialFile.h"
 
+#include "net/HeaderFields.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+
+#include <cstdio>
 
 namespace {
 
 constexpr char kPartSuffix[] = ".quorvix-part";
 constexpr char kValidatorSuffix[] = ".quorvix-validator";
+// The validator while it is written; shorter than the validator's own suffix, so it fits too.
+constexpr char kNewValidatorSuffix[] = ".quorvix-vnew";
 constexpr QByteArrayView kValidatorHeading = "quorvix-validator 2\n";
 constexpr qsizetype kLongestAddress = 64 * 1024;
 constexpr qsizetype kLongestValidator = 1024;
@@ -83,18 +88,6 @@ std::optional<ContentRange> ParseContentRange(const QByteArray& value) {
     return range;
 }
 
-std::optional<QByteArray> HeaderValue(const QByteArray& headerBlock, const char* name) {
-    const QByteArray wanted = QByteArray(name) + ':';
-    for (const QByteArray& raw : headerBlock.split('\n')) {
-        const QByteArray line = raw.endsWith('\r') ? raw.chopped(1) : raw;
-        if (line.size() >= wanted.size() &&
-            line.left(wanted.size()).compare(wanted, Qt::CaseInsensitive) == 0) {
-            return line.mid(wanted.size()).trimmed();
-        }
-    }
-    return std::nullopt;
-}
-
 QByteArray ResumeValidator(const QByteArray& headerBlock) {
     const std::optional<QByteArray> ranges = HeaderValue(headerBlock, "Accept-Ranges");
     if (ranges && ranges->compare("none", Qt::CaseInsensitive) == 0) {
@@ -160,10 +153,18 @@ void PartialFile::KeepValidator(const KeptValidator& kept) const {
         QFile::remove(validatorPath_);
         return;
     }
-    QSaveFile file(validatorPath_);
-    if (file.open(QIODevice::WriteOnly)) {
-        file.write(ValidatorFileContent(kept));
-        file.commit();
+    const QString temporary = NewValidatorPath();
+    QFile file(temporary);
+    const QByteArray content = ValidatorFileContent(kept);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(content) != content.size() || !file.flush()) {
+        file.remove();
+        return;
+    }
+    file.close();
+    if (std::rename(QFile::encodeName(temporary).constData(),
+                    QFile::encodeName(validatorPath_).constData()) != 0) {
+        QFile::remove(temporary);
     }
 }
 
@@ -174,4 +175,9 @@ bool PartialFile::HasValidator() const {
 void PartialFile::Discard() const {
     QFile::remove(path_);
     QFile::remove(validatorPath_);
+    QFile::remove(NewValidatorPath());
+}
+
+QString PartialFile::NewValidatorPath() const {
+    return validatorPath_.chopped(qstrlen(kValidatorSuffix)) + QLatin1String(kNewValidatorSuffix);
 }

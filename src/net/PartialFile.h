@@ -33,10 +33,6 @@ struct KeptValidator {
 QByteArray ValidatorFileContent(const KeptValidator& kept);
 std::optional<KeptValidator> ParseValidatorFile(const QByteArray& content);
 
-// The value of the first header of that name in a raw header block (name compared ignoring
-// letter case, value trimmed); nullopt when the block has none.
-std::optional<QByteArray> HeaderValue(const QByteArray& headerBlock, const char* name);
-
 class PartialFile {
 public:
     // The partial and validator files of a download saved at savePath.
@@ -53,14 +49,18 @@ public:
         QByteArray validator;
     };
     std::optional<Resume> Prepare(const QByteArray& address) const;
-    // Keeps the answer's validator (and its address) beside the partial, written at once so that
-    // it survives a kill; removes it when the validator is empty.
+    // Keeps the answer's validator (and its address) beside the partial, written whole at once
+    // (a temporary name, then a rename) so that it survives a kill of the process; removes it when
+    // the validator is empty. Not flushed to the disk: this runs on the network thread, and a
+    // validator torn by a power cut is unreadable, so its partial is started afresh.
     void KeepValidator(const KeptValidator& kept) const;
     bool HasValidator() const;
     // Removes the partial and its validator.
     void Discard() const;
 
 private:
+    QString NewValidatorPath() const;
+
     QString path_;
     QString validatorPath_;
 };

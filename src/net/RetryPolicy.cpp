@@ -1,5 +1,7 @@
 #include "net/RetryPolicy.h"
 
+#include "net/HeaderFields.h"
+
 #include <QDateTime>
 
 #include <algorithm>
@@ -13,22 +15,11 @@ int BackOffSeconds(int retriesSoFar) {
     return std::min(1 << std::clamp(retriesSoFar, 0, 4), kLongestWait);
 }
 
-// The value of the header in the block, empty when it is missing.
-QString HeaderValue(const QString& block, const QString& name) {
-    for (const QString& line : block.split(QLatin1String("\r\n"))) {
-        const qsizetype colon = line.indexOf(u':');
-        if (colon > 0 && line.left(colon).trimmed().compare(name, Qt::CaseInsensitive) == 0) {
-            return line.mid(colon + 1).trimmed();
-        }
-    }
-    return QString();
-}
-
 }  // namespace
 
 int RetryAfterSeconds(const QString& headerBlock, int retriesSoFar) {
     const int backOff = BackOffSeconds(retriesSoFar);
-    const QString value = HeaderValue(headerBlock, QStringLiteral("Retry-After"));
+    const QString value = HeaderValue(headerBlock, "Retry-After").value_or(QString());
     if (value.isEmpty()) {
         return backOff;
     }

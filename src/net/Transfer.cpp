@@ -3,12 +3,14 @@
 #include <QCryptographicHash>
 #include <QStringList>
 
+#include <cassert>
 #include <cerrno>
-#include <filesystem>
-#include <system_error>
 
+#include "net/FileSystem.h"
+#include "net/HeaderFields.h"
 #include "net/NetworkThread.h"
 #include "net/PartialFile.h"
+#include "net/ProxyRule.h"
 #include "net/RequestLog.h"
 #include "net/RequestUrl.h"
 
@@ -52,52 +54,60 @@ bool HasHeader(const QList<QByteArray>& lines, const char* name) {
     return false;
 }
 
-// The number after the first "Content-Length:" of the block (white space skipped, digits read
-// up to the first other character); nullopt when the block has none.
-std::optional<qint64> ContentLength(const QByteArray& block) {
-    qsizetype pos = block.indexOf("Content-Length:");
-    if (pos < 0) {
-        return std::nullopt;
-    }
-    pos += qstrlen("Content-Length:");
-    while (pos < block.size() && (block[pos] == ' ' || block[pos] == '\t')) {
-        ++pos;
-    }
-    qint64 value = 0;
-    for (; pos < block.size() && block[pos] >= '0' && block[pos] <= '9'; ++pos) {
-        value = std::min<qint64>(value * 10 + (block[pos] - '0'), Q_INT64_C(1) << 60);
-    }
-    return value;
-}
-
 int ParseStatus(const QByteArray& statusLine) {
     const qsizetype space = statusLine.indexOf(' ');
     return space < 0 ? 0 : statusLine.mid(space + 1, 3).toInt();
 }
 
-std::filesystem::path FsPath(const QString& path) {
-    const QByteArray utf8 = path.toUtf8();
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+// The value of an "Accept-Encoding" line among the caller's lines (removed from them), or
+// nullopt when there is none.
+std::optional<QByteArray> TakeAcceptEncoding(QList<QByteArray>& lines) {
+    std::optional<QByteArray> value;
+    lines.removeIf([&value](const QByteArray& line) {
+        if (!StartsWithNoCase(line, "Accept-Encoding:")) {
+            return false;
+        }
+        value = line.mid(qstrlen("Accept-Encoding:")).trimmed();
+        return true;
+    });
+    return value;
 }
 
-Failure DescribeError(CURLcode code, CURL* easy, const char* detail) {
+// A failure to reach the proxy is told as the proxy's, not as the site's.
+Failure ThroughProxy(Failure failure, const QString& proxy) {
+    if (!proxy.isEmpty()) {
+        failure.text = QStringLiteral("proxy %1: %2").arg(proxy, failure.text);
+    }
+    return failure;
+}
+
+Failure DescribeError(CURLcode code, CURL* easy, const char* detail, const QString& proxy) {
     long osError = 0;
     if (easy != nullptr) {
         curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
     }
+    const QString text = QString::fromUtf8(*detail ? detail : curl_easy_strerror(code));
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT:
             return {FetchError::TimedOut, QStringLiteral("timed out")};
         case CURLE_COULDNT_CONNECT:
-            return osError == ECONNREFUSED
-                       ? Failure{FetchError::Refused, QStringLiteral("connection refused")}
-                       : Failure{FetchError::Unreachable, QStringLiteral("could not connect")};
+            // Through a proxy, the connection that could not be made is the one to the proxy.
+            return ThroughProxy(
+                osError == ECONNREFUSED
+                    ? Failure{FetchError::Refused, QStringLiteral("connection refused")}
+                    : Failure{FetchError::Unreachable, QStringLiteral("could not connect")},
+                proxy);
         case CURLE_COULDNT_RESOLVE_HOST:
             return {FetchError::HostNotFound, QStringLiteral("host not found")};
         case CURLE_COULDNT_RESOLVE_PROXY:
-            return {FetchError::HostNotFound, QStringLiteral("proxy not found")};
+            return ThroughProxy({FetchError::HostNotFound, QStringLiteral("not found")}, proxy);
         case CURLE_RECV_ERROR:
         case CURLE_SEND_ERROR:
+            if (!proxy.isEmpty() && text.contains(QLatin1String("CONNECT"))) {
+                // The proxy answered the tunnel request with a refusal.
+                return ThroughProxy({FetchError::Refused, QStringLiteral("refused: ") + text},
+                                    proxy);
+            }
             return {FetchError::Reset, osError == ECONNRESET ? QStringLiteral("connection reset")
                                                              : QStringLiteral("connection lost")};
         case CURLE_GOT_NOTHING:
@@ -112,12 +122,13 @@ Failure DescribeError(CURLcode code, CURL* easy, const char* detail) {
         case CURLE_UNSUPPORTED_PROTOCOL:
             return {FetchError::Other, QStringLiteral("unsupported scheme")};
         case CURLE_BAD_CONTENT_ENCODING:
+            return {FetchError::Decoding,
+                    QStringLiteral("the body does not decode (broken content encoding)")};
         case CURLE_WEIRD_SERVER_REPLY:
             return {FetchError::Reset, QStringLiteral("malformed reply")};
         default:
             break;
     }
-    const QString text = QString::fromUtf8(*detail ? detail : curl_easy_strerror(code));
     if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CONNECT_ERROR) {
         return {FetchError::Tls, QStringLiteral("TLS error: ") + text};
     }
@@ -152,8 +163,6 @@ Transfer::Transfer(const UrlRequest& request, unsigned fetchFlags, const QString
       done_(std::move(done)),
       previousHeaders_(previousHeaders) {
     started_ = Clock::now();
-    response_.beginMarker = request.beginMarker;
-    response_.endMarker = request.endMarker;
 }
 
 Transfer::~Transfer() {
@@ -170,6 +179,7 @@ Transfer::~Transfer() {
 }
 
 bool Transfer::Prepare(CURLSH* share) {
+    assert(NetworkThread::Instance().IsCurrent());
     url_ = EncodeRequestUrl(request_.url);
     if (url_.isEmpty()) {
         return Fail(FetchError::Other, QStringLiteral("no address"));
@@ -187,7 +197,12 @@ bool Transfer::Prepare(CURLSH* share) {
             }
         }
     }
+    proxy_ = request_.direct ? QString() : ProxyFor(QString::fromLatin1(url_));
     headerList_ = BuildHeaderList();
+    if (!acceptEncoding_.isEmpty()) {
+        // libcurl sends the line and decodes the body as it arrives.
+        curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, acceptEncoding_.constData());
+    }
     curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy_, CURLOPT_URL, url_.constData());
     curl_easy_setopt(easy_, CURLOPT_SHARE, share);
@@ -195,6 +210,8 @@ bool Transfer::Prepare(CURLSH* share) {
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, kAgent);
     if (request_.direct) {
         curl_easy_setopt(easy_, CURLOPT_NOPROXY, "*");
+    } else if (const QByteArray proxy = ProxyOverride(); !proxy.isEmpty()) {
+        curl_easy_setopt(easy_, CURLOPT_PROXY, proxy.constData());
     }
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
@@ -202,7 +219,7 @@ bool Transfer::Prepare(CURLSH* share) {
     curl_easy_setopt(easy_, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    // HTTP/1.1 keeps the raw header block as the callers search it ("Content-Length:").
+    // HTTP/1.1: the raw header block is what the callers read.
     curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
@@ -245,8 +262,12 @@ int Transfer::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* 
     return 0;
 }
 
-curl_slist* Transfer::BuildHeaderList() const {
-    const QList<QByteArray> extra = ExtraHeaderLines(request_.extraHeaders);
+curl_slist* Transfer::BuildHeaderList() {
+    QList<QByteArray> extra = ExtraHeaderLines(request_.extraHeaders);
+    const std::optional<QByteArray> encodings = TakeAcceptEncoding(extra);
+    if (encodings && request_.savePath.isEmpty()) {
+        acceptEncoding_ = *encodings;
+    }
     QList<QByteArray> lines;
     if (!(fetchFlags_ & FETCH_NO_RELOAD) && !HasHeader(extra, "Cache-Control:")) {
         lines.append("Cache-Control: no-cache");  // what a reload asks of caches
@@ -357,7 +378,6 @@ bool Transfer::HeaderLine(const char* data, qsizetype size) {
 
 bool Transfer::FinalHeadersEnded() {
     finalHeaders_ = true;
-    response_.isGzip = block_.contains("gzip");
     if (resumeOffset_ > 0 && status_ == 416) {
         return TakeWholePartial();
     }
@@ -384,10 +404,15 @@ bool Transfer::FinalHeadersEnded() {
                 QStringLiteral("unexpected answer to a range request (HTTP %1)").arg(status_));
         }
     }
-    if (const auto announced = ContentLength(block_)) {
+    // A body kept in memory may be decoded: its announced length is not what arrives.
+    const std::optional<qint64> announced =
+        acceptEncoding_.isEmpty() ? ContentLengthOf(block_) : std::nullopt;
+    if (announced) {
         const qint64 length = start + *announced;  // the limits hold for the whole picture
-        if (!response_.isGzip) {
-            wholeLength_ = length;
+        wholeLength_ = length;
+        if (length == 0 && partial_) {
+            // An empty answer is no picture, whatever the size filter says of it.
+            return Fail(FetchError::Empty, QStringLiteral("empty answer"));
         }
         if (length < KbLimit(request_.minSizeKb)) {
             return Fail(FetchError::UnderSizeLimit, QString::fromLatin1(kUnderLimit));
@@ -411,7 +436,7 @@ bool Transfer::FinalHeadersEnded() {
         }
         return OpenSaveFile(start);
     }
-    if (!response_.isGzip && !(request_.beginMarker.isEmpty() && request_.endMarker.isEmpty())) {
+    if (!(request_.beginMarker.isEmpty() && request_.endMarker.isEmpty())) {
         trim_.emplace(request_.beginMarker, request_.endMarker);
     }
     return true;
@@ -478,6 +503,11 @@ bool Transfer::Write(const char* data, qsizetype size) {
         }
         return true;
     }
+    decoded_ += size;
+    if (decoded_ > kTextCap) {
+        return Fail(FetchError::TooLarge,
+                    QStringLiteral("body beyond %1 MiB").arg(kTextCap / (1024 * 1024)));
+    }
     QByteArray& body = response_.body;
     if (trim_) {
         if (trim_->Append(body, data, size)) {
@@ -489,9 +519,6 @@ bool Transfer::Write(const char* data, qsizetype size) {
     }
     if (request_.maxSizeKb != 0 && body.size() > KbLimit(request_.maxSizeKb)) {
         return Fail(FetchError::OverSizeLimit, QString::fromLatin1(kOverLimit));
-    }
-    if (body.size() > kBodyCap) {
-        return Fail(FetchError::TooLarge, QString::fromLatin1(kOverLimit));
     }
     return true;
 }
@@ -534,9 +561,12 @@ Failure Transfer::JudgeOutcome(CURLcode code, const char* abortReason) {
         return failure_;
     }
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && stoppedAtEnd_)) {
-        return DescribeError(code, easy_, errorBuffer_);
+        return DescribeError(code, easy_, errorBuffer_, proxy_);
     }
     const qint64 length = AcceptedLength();
+    if (partial_ && length == 0) {
+        return {FetchError::Empty, QStringLiteral("empty answer")};  // never a picture
+    }
     if (length < KbLimit(request_.minSizeKb)) {
         return {FetchError::UnderSizeLimit, QString::fromLatin1(kUnderLimit)};
     }
@@ -576,7 +606,11 @@ Failure Transfer::SettleSaveFile(Failure failure) {
     const bool resumable = request_.resume && CutOff(failure.kind) && partial_->HasValidator();
     if (!file_) {
         if (wholeAlready_ && failure.text.isEmpty()) {
-            return RenameIntoPlace();
+            failure = RenameIntoPlace();
+            if (!failure.text.isEmpty() && failure.kind != FetchError::Exists) {
+                partial_->Discard();
+            }
+            return failure;
         }
         if (!failure.text.isEmpty() && !resumable) {
             partial_->Discard();  // an answer that makes what is there worthless
@@ -590,8 +624,8 @@ Failure Transfer::SettleSaveFile(Failure failure) {
     file_.reset();
     if (failure.text.isEmpty()) {
         failure = RenameIntoPlace();
-        if (failure.text.isEmpty()) {
-            return failure;
+        if (failure.text.isEmpty() || failure.kind == FetchError::Exists) {
+            return failure;  // an existing file: the whole partial waits for the caller
         }
     }
     if (resumable && written_ > 0) {
@@ -602,30 +636,36 @@ Failure Transfer::SettleSaveFile(Failure failure) {
     return failure;
 }
 
+// Never over a file that is there already: that one may be a user's own, or another picture.
 Failure Transfer::RenameIntoPlace() {
-    std::error_code ec;
-    std::filesystem::rename(FsPath(partial_->path()), FsPath(request_.savePath), ec);
-    if (ec) {
-        return {FetchError::File,
-                QStringLiteral("cannot rename file: ") + QString::fromStdString(ec.message())};
+    const RenameResult renamed = request_.replaceExisting
+                                     ? RenameReplacing(partial_->path(), request_.savePath)
+                                     : RenameNoReplace(partial_->path(), request_.savePath);
+    QFile::remove(partial_->validatorPath());  // whole now: nothing to continue
+    if (renamed.exists) {
+        return {FetchError::Exists, QStringLiteral("a file is already under its name")};
     }
-    QFile::remove(partial_->validatorPath());
+    if (!renamed.ok) {
+        return {FetchError::File, QStringLiteral("cannot rename file: ") + renamed.error};
+    }
     return {};
 }
 
 void Transfer::Finish(CURLcode code, const char* abortReason) {
+    assert(NetworkThread::Instance().IsCurrent());
     const bool toFile = partial_.has_value();
     const Failure failure = SettleSaveFile(JudgeOutcome(code, abortReason));
     const QString& error = failure.text;
     const bool ok = error.isEmpty();
     response_.headers = sawStatus_ ? QString::fromLatin1(block_) : previousHeaders_;
-    if (!finalHeaders_) {
-        response_.isGzip = sawStatus_ && block_.contains("gzip");
-    }
     response_.statusCode = status_;
-    response_.bodyLength = toFile ? (ok ? written_ : 0) : response_.body.size();
+    const bool whole = ok || failure.kind == FetchError::Exists;
+    response_.bodyLength = toFile ? (whole ? written_ : 0) : response_.body.size();
     response_.error = error;
     response_.errorKind = failure.kind;
+    if (!proxy_.isEmpty() && failure.text.startsWith(QStringLiteral("proxy ") + proxy_)) {
+        response_.failedProxy = proxy_;
+    }
     qCDebug(lcNet) << "done" << request_.url << ok << status_ << response_.bodyLength << error;
     if (const RequestLogger& log = CurrentRequestLogger()) {
         const auto elapsed =

@@ -61,7 +61,7 @@ private:
     static int OnConnected(void* self, char*, char*, int, int);
     static int OnDebug(CURL* easy, curl_infotype type, char* data, size_t size, void* self);
 
-    curl_slist* BuildHeaderList() const;
+    curl_slist* BuildHeaderList();
     void SetVerbAndBody();
     bool HeaderLine(const char* data, qsizetype size);
     bool FinalHeadersEnded();
@@ -84,6 +84,8 @@ private:
     CURL* easy_ = nullptr;
     curl_slist* headerList_ = nullptr;
     QByteArray url_;
+    QByteArray acceptEncoding_;  // what the body may come encoded in; empty: as stored
+    QString proxy_;              // the proxy the exchange goes through, for failures
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 
     QByteArray block_;  // header block of the response being received
@@ -93,6 +95,7 @@ private:
     bool finalHeaders_ = false;  // the final response's header block is complete
     std::optional<StreamingTrim> trim_;
     bool stoppedAtEnd_ = false;  // reading stopped at the end marker (a success)
+    qint64 decoded_ = 0;         // bytes of a body in memory as they arrived, decoded
     Failure failure_;            // why a callback aborted the exchange
 
     std::optional<PartialFile> partial_;  // where a save file is written until it is whole

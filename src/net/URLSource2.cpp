@@ -1,14 +1,12 @@
 #include "net/URLSource2.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <future>
 #include <thread>
 
-#include "net/BodyTrim.h"
+#include "net/HeaderFields.h"
 #include "net/NetworkThread.h"
 #include "net/Transfer.h"
 #include "text/StringCtrl.h"
@@ -25,21 +23,15 @@ bool Cancelled(const UrlRequest& request) {
 
 // Whether a completed exchange is a valid answer: longer than minValidLength and free of the retry
 // marker. A body saved to a file is judged by its length only.
-bool AttemptIsValid(const UrlRequest& request, const UrlResponse& response, unsigned fetchFlags) {
+bool AttemptIsValid(const UrlRequest& request, const UrlResponse& response) {
     if (request.minValidLength == 0 && request.retryMarker.isEmpty()) {
         return true;
     }
     if (!request.savePath.isEmpty()) {
         return response.bodyLength > static_cast<qint64>(request.minValidLength);
     }
-    QByteArray copy;
-    if ((fetchFlags & FETCH_CACHE_WRITE) && response.isGzip) {
-        InflateGzip(response.body.constData(), response.body.size(), copy);
-    } else {
-        copy = response.body;
-    }
-    return copy.size() > static_cast<qsizetype>(request.minValidLength) &&
-           (request.retryMarker.isEmpty() || !copy.contains(request.retryMarker));
+    return response.body.size() > static_cast<qsizetype>(request.minValidLength) &&
+           (request.retryMarker.isEmpty() || !response.body.contains(request.retryMarker));
 }
 
 // The pause after a failed attempt; ends early when the request is cancelled.
@@ -76,7 +68,7 @@ private:
     void Judge(UrlResponse&& response, bool ok) {
         last_ = std::move(response);
         if (ok) {
-            if (AttemptIsValid(request_, last_, flags_)) {
+            if (AttemptIsValid(request_, last_)) {
                 Report(true);
                 return;
             }
@@ -115,8 +107,14 @@ private:
     unsigned attempt_ = 0;
 };
 
+// A page that says it is GBK (or GB2312, which GBK contains) is read as GBK whatever the flags.
+bool DeclaredGbk(const QString& headers) {
+    const QByteArray charset = CharsetOf(headers);
+    return charset == "gbk" || charset == "gb2312";
+}
+
 QString DecodeBytes(const QByteArray& bytes, const QString& headers, unsigned textFlags) {
-    if (headers.contains(QLatin1String("charset=GBK"))) {
+    if (DeclaredGbk(headers)) {
         return AnsiToWide(bytes.constData());
     }
     if (textFlags & TEXT_UTF8) {
@@ -155,9 +153,6 @@ void UrlRequest::Reset() {
 
 bool UrlResponse::Perform(const UrlRequest& request, unsigned fetchFlags) {
     body.clear();
-    beginMarker = request.beginMarker;
-    endMarker = request.endMarker;
-    isGzip = false;
     statusCode = 0;
     bodyLength = 0;
     error.clear();
@@ -197,7 +192,7 @@ bool FetchUrl(const UrlRequest& request, UrlResponse& response, unsigned fetchFl
     }
     for (unsigned attempt = 1;; ++attempt) {
         if (response.Perform(request, fetchFlags)) {
-            if (AttemptIsValid(request, response, fetchFlags)) {
+            if (AttemptIsValid(request, response)) {
                 return true;
             }
             response.error = QString::fromLatin1(kRejected);
@@ -219,68 +214,7 @@ bool FetchUrlAsync(const UrlRequest& request, unsigned fetchFlags, FetchDone don
     return NetworkThread::Instance().Post([fetch] { fetch->NextAttempt(); });
 }
 
-void UrlResponse::GetText(QString& text, unsigned textFlags, bool* overCap) const {
-    QByteArray copy;
-    if (overCap != nullptr) {
-        *overCap = false;
-    }
-    if ((textFlags & TEXT_INFLATE) && isGzip) {
-        // Partial output (a truncated or broken stream) is used as well.
-        InflateGzip(body.constData(), body.size(), copy, overCap);
-        if (overCap != nullptr && *overCap) {
-            text.clear();  // the caller drops such a page: it is not decoded at all
-            return;
-        }
-    } else {
-        copy = body;
-    }
-    if (isGzip) {
-        TrimByMarkers(copy, beginMarker, endMarker);
-    }
-    text = DecodeBytes(copy, headers, textFlags);
+void UrlResponse::GetText(QString& text, unsigned textFlags) const {
+    text = DecodeBytes(body, headers, textFlags);
     DecodeHtmlEntities(text);
-}
-
-bool InflateGzip(const char* bytes, qsizetype length, QByteArray& out, bool* overCap) {
-    constexpr int kWindowBits = 15 + 32;  // zlib or gzip header, detected automatically
-    constexpr qsizetype kWindow = 8192;
-    z_stream stream{};
-    if (inflateInit2(&stream, kWindowBits) != Z_OK) {
-        return false;
-    }
-    const auto* next = reinterpret_cast<const Bytef*>(bytes);
-    qsizetype left = length;
-    const qsizetype limit = out.size() + kInflateCap;
-    char window[kWindow];
-    bool ended = false;
-    for (;;) {
-        if (stream.avail_in == 0 && left > 0) {
-            const auto chunk = static_cast<uInt>(std::min<qsizetype>(left, UINT_MAX));
-            stream.next_in = const_cast<Bytef*>(next);
-            stream.avail_in = chunk;
-            next += chunk;
-            left -= chunk;
-        }
-        stream.next_out = reinterpret_cast<Bytef*>(window);
-        stream.avail_out = kWindow;
-        const int result = inflate(&stream, Z_NO_FLUSH);
-        const qsizetype produced = kWindow - stream.avail_out;
-        if (out.size() + produced > limit) {
-            out.append(window, limit - out.size());
-            if (overCap != nullptr) {
-                *overCap = true;
-            }
-            break;  // over the cap: a failure
-        }
-        out.append(window, produced);
-        if (result == Z_STREAM_END) {
-            ended = true;
-            break;
-        }
-        if (result != Z_OK) {
-            break;
-        }
-    }
-    inflateEnd(&stream);
-    return ended;
 }

@@ -14,13 +14,12 @@
 
 // Fetch flags (a bit set).
 enum FetchFlag : unsigned {
-    FETCH_CACHE_WRITE = 1,  // FetchUrl inflates a gzip body before its validity check
-    FETCH_NO_RELOAD = 2,    // the request does not ask caches to revalidate
+    FETCH_NO_RELOAD = 2,  // the request does not ask caches to revalidate
 };
 
-// Text flags (a bit set); the first of 2..16 that is set chooses the code page.
+// Text flags (a bit set); the first that is set chooses the code page.
 enum TextFlag : unsigned {
-    TEXT_INFLATE = 1,
+    TEXT_GBK = 0,  // none of the others: GBK, the pages' own code page
     TEXT_UTF8 = 2,
     TEXT_EUC_KR = 4,
     TEXT_BIG5 = 8,
@@ -44,7 +43,10 @@ enum class FetchError : uint8_t {
     HttpStatus,      // an answer of 400 or above, where the request fails on it
     UnderSizeLimit,  // shorter than the request's minSizeKb
     OverSizeLimit,   // longer than the request's maxSizeKb
-    TooLarge,        // beyond the fetcher's own cap (kBodyCap)
+    TooLarge,        // beyond the fetcher's own caps (kBodyCap, kTextCap)
+    Decoding,        // the body does not decode (broken gzip or deflate)
+    Empty,           // an answer without a body where a file was to be saved
+    Exists,          // the whole body is in the partial file, but a file is under the name
     File,            // the save file could not be created, written or renamed
     Rejected,        // too short or holding the retry marker (FetchUrl's attempts)
     Other,           // bad address, too many redirects, unsupported scheme, and the rest
@@ -59,11 +61,16 @@ struct UrlRequest {
 
     QString url;
     QString verb = QStringLiteral("GET");
-    QString extraHeaders;    // header lines separated by CR LF
+    // Header lines separated by CR LF. An "Accept-Encoding" line asks for those encodings, and the
+    // body is decoded as it arrives; a request with a save path asks for none (the bytes as stored
+    // are what resuming and the size limits need), so the line is not sent there.
+    QString extraHeaders;
     QByteArray beginMarker;  // body is cut up to and including this marker
     QByteArray endMarker;    // body is cut from this marker on; reading stops there
     QByteArray retryMarker;  // FetchUrl tries again when the body holds it
-    QString savePath;        // file that receives the body; empty keeps it in memory
+    // File that receives the body, written as "<name>.quorvix-part" and renamed into place only
+    // when whole, never over a file already there; empty keeps the body in memory.
+    QString savePath;
     std::optional<QByteArray> postBody;
     uint32_t readTimeoutMs;     // longest time without progress while the body arrives
     uint32_t connectTimeoutMs;  // longest time without progress before the body starts
@@ -82,41 +89,43 @@ struct UrlRequest {
     std::shared_ptr<std::atomic_bool> cancel;
     // Never through a proxy, whatever the proxy variables say (a daemon on this machine).
     bool direct = false;
+    // The save file may take the place of a file of its name (the program's own cache files);
+    // otherwise a file already there is never written over.
+    bool replaceExisting = false;
 };
 
 // The User-Agent text every request sends.
 const char* UserAgentText();
 
-// No body grows beyond this, whatever the request's size limits: the exchange fails once a body
-// in memory or in its save file passes it, and a save file announced longer is never started.
-// (A picture of the largest limit the settings can hold, 65,535 KiB, stays well below it.)
+// No save file grows beyond this, whatever the request's size limits: the exchange fails once it
+// passes it, and a save file announced longer is never started. (A picture of the largest limit
+// the settings can hold, 65,535 KiB, stays well below it.)
 inline constexpr qsizetype kBodyCap = 256 * 1024 * 1024;
+// No body kept in memory (a page) decodes to more than this: the exchange fails once the decoded
+// bytes pass it.
+inline constexpr qsizetype kTextCap = 64 * 1024 * 1024;
 
 struct UrlResponse {
     QString headers;  // raw header block of the final response, lines ended by CR LF
-    QByteArray body;  // as received (still compressed for gzip), after the marker trims;
-                      // stays empty when the body went to a save file
-    QByteArray beginMarker;
-    QByteArray endMarker;
-    bool isGzip = false;  // the header block holds "gzip"
+    QByteArray body;  // decoded, after the marker trims; stays empty when the body went to a
+                      // save file
 
     int statusCode = 0;     // status of the final response; 0 when none arrived
     qint64 bodyLength = 0;  // length of the accepted body, in memory or in the save file
     QString error;          // why the last exchange failed (empty after success)
     FetchError errorKind = FetchError::None;
     qint64 partialBytes = 0;  // after a failure: bytes kept in the partial file for a later try
+    QString failedProxy;      // the proxy ("host:port") when the failure was reaching it
 
     // One exchange; true when it completed within the size limits (the status is not examined
     // unless the request asks for it).
     bool Perform(const UrlRequest& request, unsigned fetchFlags);
-    // The body as text: inflation, the marker trim of compressed bodies, the code page choice and
-    // entity decoding. The text ends at the first zero. overCap (when given) tells whether the
-    // inflated body went beyond kInflateCap (the text then holds only what came before it).
-    void GetText(QString& text, unsigned textFlags, bool* overCap = nullptr) const;
+    // The body as text: the code page choice and entity decoding. The text ends at the first zero.
+    void GetText(QString& text, unsigned textFlags) const;
 };
 
-// Attempts Perform up to request.attempts times, judging each answer by its length and retry
-// marker, pausing retryDelaySec after each failed attempt.
+// Attempts Perform up to request.attempts times, judging each answer (decoded) by its length and
+// retry marker, pausing retryDelaySec after each failed attempt.
 bool FetchUrl(const UrlRequest& request, UrlResponse& response, unsigned fetchFlags);
 
 // The same as FetchUrl without blocking: `done` runs on the network thread once, with the
@@ -125,9 +134,3 @@ bool FetchUrl(const UrlRequest& request, UrlResponse& response, unsigned fetchFl
 // `done` never runs, when the network thread has stopped.
 using FetchDone = std::function<void(UrlResponse&& response, bool ok)>;
 [[nodiscard]] bool FetchUrlAsync(const UrlRequest& request, unsigned fetchFlags, FetchDone done);
-
-// Inflates a gzip or zlib stream (header detected automatically) into out. False on a data error
-// or truncated input; the output produced before it is kept. Output is capped at kInflateCap;
-// overCap (when given) tells whether the stream went beyond it.
-inline constexpr qsizetype kInflateCap = 64 * 1024 * 1024;
-bool InflateGzip(const char* bytes, qsizetype length, QByteArray& out, bool* overCap = nullptr);

@@ -20,6 +20,5 @@ bool AddAlbumPage(AlbumSink& sink, const QList<ST_PERLISTRECORD>& albums, QSet<Q
 }
 
 PageText FetchAlbumPage(const UrlRequest& request, AlbumSink& sink, int maxRetries) {
-    return FetchListPage(request, TEXT_INFLATE | TEXT_UTF8, maxRetries,
-                         [&sink] { return sink.StopRequested(); });
+    return FetchListPage(request, TEXT_UTF8, maxRetries, [&sink] { return sink.StopRequested(); });
 }

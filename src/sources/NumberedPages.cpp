@@ -83,8 +83,11 @@ PageText NumberedPages::Next() {
                 if (stopped_ && stopped_()) {
                     return {false,
                             {},
-                            {request.url.trimmed(), QStringLiteral("cancelled"),
-                             FetchError::Cancelled, 0}};
+                            {request.url.trimmed(),
+                             QStringLiteral("cancelled"),
+                             FetchError::Cancelled,
+                             0,
+                             {}}};
                 }
                 state_->changed.wait_for(lock, kStopCheck);
             }
@@ -95,7 +98,8 @@ PageText NumberedPages::Next() {
             JudgePage(request, arrival.response, arrival.ok, retries, maxRetries_);
         if (verdict.step == PageVerdict::Text) {
             PageText text;
-            text.ok = PageTextOf(request, arrival.response, textFlags_, text.text, text.failure);
+            arrival.response.GetText(text.text, textFlags_);
+            text.ok = true;
             return text;
         }
         if (verdict.step == PageVerdict::Failed) {
@@ -105,10 +109,13 @@ PageText NumberedPages::Next() {
         const Clock::time_point due = Clock::now() + std::chrono::seconds(verdict.waitSeconds);
         while (Clock::now() < due) {
             if (stopped_ && stopped_()) {
-                return {
-                    false,
-                    {},
-                    {request.url.trimmed(), QStringLiteral("cancelled"), FetchError::Cancelled, 0}};
+                return {false,
+                        {},
+                        {request.url.trimmed(),
+                         QStringLiteral("cancelled"),
+                         FetchError::Cancelled,
+                         0,
+                         {}}};
             }
             std::unique_lock lock(state_->mutex);
             state_->changed.wait_until(lock, std::min(due, Clock::now() + kStopCheck));

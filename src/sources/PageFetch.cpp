@@ -18,12 +18,16 @@ QString PageFailure::Host() const {
 }
 
 QString PageFailure::Describe() const {
+    if (!proxy.isEmpty()) {
+        return reason;  // it names the proxy
+    }
     const QString host = Host();
     return host.isEmpty() ? reason : host + QStringLiteral(": ") + reason;
 }
 
 UrlRequest MakePageRequest(const QString& url) {
     UrlRequest request(url, QString(), kDefaultTimeoutMs);
+    // The fetcher decodes either as the page arrives; a page that does not decode fails.
     request.extraHeaders = QStringLiteral("Accept-Encoding: gzip, deflate");
     request.retryDelaySec = 0;  // the retry rule of list pages spaces the tries
     return request;
@@ -46,26 +50,13 @@ PageVerdict JudgePage(const UrlRequest& request, const UrlResponse& response, bo
         failure.reason = QStringLiteral("HTTP %1").arg(response.statusCode);
     } else {
         failure.kind = response.errorKind;
-        failure.reason = response.error;
+        failure.proxy = response.failedProxy;
+        failure.reason =
+            response.errorKind == FetchError::TooLarge
+                ? QStringLiteral("page text beyond %1 MiB").arg(kTextCap / (1024 * 1024))
+                : response.error;
     }
     return {PageVerdict::Failed, 0, failure};
-}
-
-bool PageTextOf(const UrlRequest& request, const UrlResponse& response, unsigned textFlags,
-                QString& text, PageFailure& failure) {
-    // A page's text has the same cap whether it came compressed or not.
-    bool overCap = !response.isGzip && response.body.size() > kInflateCap;
-    if (!overCap) {
-        response.GetText(text, textFlags, &overCap);
-    }
-    if (!overCap) {
-        return true;
-    }
-    text.clear();
-    failure = {request.url.trimmed(),
-               QStringLiteral("page text beyond %1 MiB").arg(kInflateCap / (1024 * 1024)),
-               FetchError::TooLarge, response.statusCode};
-    return false;
 }
 
 namespace {
@@ -124,7 +115,7 @@ bool FetchUnlessStopped(UrlRequest request, UrlResponse& response, const StopChe
 }
 
 PageFailure Cancelled(const UrlRequest& request, int status) {
-    return {request.url.trimmed(), QStringLiteral("cancelled"), FetchError::Cancelled, status};
+    return {request.url.trimmed(), QStringLiteral("cancelled"), FetchError::Cancelled, status, {}};
 }
 
 }  // namespace
@@ -141,7 +132,8 @@ PageText FetchListPage(const UrlRequest& request, unsigned textFlags, int maxRet
         }
         const PageVerdict verdict = JudgePage(request, response, ok, retries, maxRetries);
         if (verdict.step == PageVerdict::Text) {
-            page.ok = PageTextOf(request, response, textFlags, page.text, page.failure);
+            response.GetText(page.text, textFlags);
+            page.ok = true;
             return page;
         }
         if (verdict.step == PageVerdict::Failed) {

@@ -20,15 +20,11 @@ struct PageVerdict {
     PageFailure failure;  // Failed
 };
 // A page that arrived with a status below 400 is text; a busy server (429, 503) is asked again
-// after its Retry-After while retries are left; anything else (no answer, another status of 400
-// or above, a busy server out of retries) is a page that could not be fetched.
+// after its Retry-After while retries are left; anything else (no answer, a body that does not
+// decode or passes the text cap, another status of 400 or above, a busy server out of retries)
+// is a page that could not be fetched.
 PageVerdict JudgePage(const UrlRequest& request, const UrlResponse& response, bool ok,
                       int retriesSoFar, int maxRetries);
-
-// The text of a page that JudgePage found to be text; false, with the failure, when its body
-// inflates beyond the cap (nothing of such a page is used).
-bool PageTextOf(const UrlRequest& request, const UrlResponse& response, unsigned textFlags,
-                QString& text, PageFailure& failure);
 
 struct PageText {
     bool ok = false;

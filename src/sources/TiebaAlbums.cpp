@@ -42,8 +42,7 @@ ListingResult ListTiebaAlbums(const QString& forumName, AlbumSink& sink, int max
     constexpr int kPagesAhead = 4;
     NumberedPages pages(
         [&forumName](int page) { return MakePageRequest(TiebaAlbumWallUrl(forumName, page)); }, 1,
-        kPagesAhead, TEXT_INFLATE | TEXT_UTF8, maxRetries,
-        [&sink] { return sink.StopRequested(); });
+        kPagesAhead, TEXT_UTF8, maxRetries, [&sink] { return sink.StopRequested(); });
     QSet<QString> listedKeys;
     for (;;) {
         const PageText wall = pages.Next();

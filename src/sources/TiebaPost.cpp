@@ -15,7 +15,7 @@ ST_PERLISTRECORD ParseTiebaPostPage(QString text, const QString& postAddress) {
 
 ListingResult ListTiebaPost(const QString& postAddress, AlbumSink& sink, int maxRetries) {
     // The post page is read as GBK (inflated, no UTF-8 flag).
-    const PageText page = FetchListPage(MakePageRequest(postAddress), TEXT_INFLATE, maxRetries,
+    const PageText page = FetchListPage(MakePageRequest(postAddress), TEXT_GBK, maxRetries,
                                         [&sink] { return sink.StopRequested(); });
     if (!page.ok) {
         return FailedListing(page.failure);

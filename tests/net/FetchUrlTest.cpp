@@ -108,15 +108,16 @@ TEST(FetchUrl, RetriesUntilTheAnswerIsValid) {
     }
 }
 
-TEST(FetchUrl, CacheWriteFlagJudgesTheInflatedBody) {
+TEST(FetchUrl, ValidityIsJudgedOnTheDecodedBody) {
     const QByteArray plain(200, 'p');
     HttpServer server(Sequence({GzipBytes(plain)}, {{"Content-Encoding", "gzip"}}));
     UrlRequest request = QuickRequest(server.url("/gz"));
+    request.extraHeaders = QStringLiteral("Accept-Encoding: gzip");
     request.minValidLength = 100;  // the compressed body is shorter than that
     request.attempts = 1;
     UrlResponse response;
-    EXPECT_TRUE(FetchUrl(request, response, FETCH_CACHE_WRITE));
-    EXPECT_FALSE(FetchUrl(request, response, 0));
+    EXPECT_TRUE(FetchUrl(request, response, 0));
+    EXPECT_EQ(response.body, plain);
 }
 
 TEST(FetchUrl, DefaultsMakeOneAttemptAndPauseASecond) {

@@ -7,6 +7,7 @@
 #include "net/URLSource2.h"
 #include "support/Compress.h"
 #include "support/HttpServer.h"
+#include "support/TempDir.h"
 #include "text/StringCtrl.h"
 
 using namespace std::chrono_literals;
@@ -43,29 +44,67 @@ TEST(Perform, SendsAgentReloadAndExtraHeaders) {
     EXPECT_EQ(seen.header("Accept-Encoding"), "gzip, deflate");
     EXPECT_EQ(seen.header("Referer"), "http://r/");
 
-    ASSERT_TRUE(response.Perform(request, FETCH_NO_RELOAD | FETCH_CACHE_WRITE));
+    ASSERT_TRUE(response.Perform(request, FETCH_NO_RELOAD));
     EXPECT_FALSE(server.lastRequest().hasHeader("Cache-Control"));
 }
 
-TEST(Perform, KeepsTheBodyAsReceivedAndReportsTheHeaderBlock) {
-    const QByteArray packed = GzipBytes("<html>中文</html>");
+TEST(Perform, DecodesTheBodyAsItArrivesAndReportsTheHeaderBlock) {
+    const QByteArray packed = GzipBytes("<html>中文</html>tail");
     HttpServer server([&](const HttpRequest&, HttpExchange& ex) {
         ex.respond(200, packed, {{"Content-Encoding", "gzip"}, {"X-Page", "1"}});
     });
     UrlRequest request = QuickRequest(server.url("/gz"));
     request.extraHeaders = QStringLiteral("Accept-Encoding: gzip, deflate");
-    request.endMarker = "</html>";  // not applied to a compressed body while reading
+    request.endMarker = "</html>";  // applied to the decoded bytes as they arrive
     UrlResponse response;
     ASSERT_TRUE(response.Perform(request, 0));
-    EXPECT_EQ(response.body, packed);
-    EXPECT_TRUE(response.isGzip);
+    EXPECT_EQ(server.lastRequest().header("Accept-Encoding"), "gzip, deflate");
+    EXPECT_EQ(response.body, QStringLiteral("<html>中文").toUtf8());
     EXPECT_EQ(response.statusCode, 200);
     EXPECT_TRUE(response.headers.startsWith(QStringLiteral("HTTP/1.1 200 OK\r\n")));
     EXPECT_TRUE(response.headers.contains(QStringLiteral("X-Page: 1\r\n")));
     EXPECT_TRUE(response.headers.endsWith(QStringLiteral("\r\n\r\n")));
-    QString text;
-    response.GetText(text, TEXT_INFLATE | TEXT_UTF8);
-    EXPECT_EQ(text, QStringLiteral("<html>中文"));
+}
+
+// What arrives in a content encoding: decoded for pages, a failure when it does not decode, and
+// as stored for a saved file (a picture asks for no encoding).
+TEST(Perform, ContentEncodingsOfPagesAndPictures) {
+    const QByteArray plain = QByteArray("<p>page</p>").repeated(300);
+    QByteArray broken = GzipBytes(plain);
+    broken.replace(20, 40, QByteArray(40, '\x55'));
+    const struct {
+        const char* name;
+        QByteArray body;
+        const char* encoding;
+        bool ok;
+        FetchError kind;
+    } cases[] = {
+        {"gzip", GzipBytes(plain), "gzip", true, FetchError::None},
+        {"deflate", ZlibBytes(plain), "deflate", true, FetchError::None},
+        {"broken gzip", broken, "gzip", false, FetchError::Decoding},
+        {"garbage as deflate", QByteArray("no deflate at all"), "deflate", false,
+         FetchError::Decoding},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        HttpServer server([&](const HttpRequest&, HttpExchange& ex) {
+            ex.respond(200, c.body, {{"Content-Encoding", c.encoding}});
+        });
+        UrlRequest page = QuickRequest(server.url("/page"));
+        page.extraHeaders = QStringLiteral("Accept-Encoding: gzip, deflate");
+        UrlResponse response;
+        EXPECT_EQ(response.Perform(page, 0), c.ok) << c.name;
+        EXPECT_EQ(response.errorKind, c.kind) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(response.body, plain) << c.name;
+        }
+
+        UrlRequest picture = page;
+        picture.savePath = dir.file(QString::fromLatin1(c.name) + QStringLiteral(".jpg"));
+        ASSERT_TRUE(response.Perform(picture, 0)) << c.name << response.error.toStdString();
+        EXPECT_FALSE(server.lastRequest().hasHeader("Accept-Encoding")) << c.name;
+        EXPECT_EQ(dir.read(QString::fromLatin1(c.name) + QStringLiteral(".jpg")), c.body) << c.name;
+    }
 }
 
 TEST(Perform, StallBeforeHeadersFailsAfterTheConnectTimeout) {
@@ -140,22 +179,32 @@ TEST(Perform, RefusedConnectionFails) {
     EXPECT_EQ(response.error, QStringLiteral("connection refused"));
 }
 
-TEST(Perform, ContentLengthBelowMinimumFailsBeforeAnyBody) {
+TEST(Perform, ContentLengthIsReadByItsNameInAnyLetterCase) {
     HttpServer server([](const HttpRequest& request, HttpExchange& ex) {
-        const QByteArray name = request.path == "/exact" ? "Content-Length" : "content-length";
-        ex.sendRaw("HTTP/1.1 200 OK\r\n" + name + ": 100\r\n\r\n" + QByteArray(100, 'x'));
+        QByteArray head = "HTTP/1.1 200 OK\r\n";
+        if (request.path == "/exact") {
+            head += "Content-Length: 100\r\n";
+        } else if (request.path == "/lower") {
+            head += "content-length: 100\r\n";
+        } else {
+            // Another field whose name ends the same is not the length.
+            head += "X-Original-Content-Length: 10\r\nContent-Length: 4096\r\n";
+        }
+        const qsizetype size = request.path == "/other" ? 4096 : 100;
+        ex.sendRaw(head + "\r\n" + QByteArray(size, 'x'));
     });
     UrlRequest request = QuickRequest(server.url("/exact"));
     request.minSizeKb = 1;
     UrlResponse response;
-    EXPECT_FALSE(response.Perform(request, 0));
-    EXPECT_EQ(response.error, QStringLiteral("body under size limit"));
-    EXPECT_TRUE(response.body.isEmpty());
-
-    // Another letter case is not recognised: the body is read, then the final check fails.
-    request.url = server.url("/lower");
-    EXPECT_FALSE(response.Perform(request, 0));
-    EXPECT_EQ(response.body.size(), 100);
+    for (const char* path : {"/exact", "/lower"}) {
+        request.url = server.url(path);
+        EXPECT_FALSE(response.Perform(request, 0)) << path;
+        EXPECT_EQ(response.error, QStringLiteral("body under size limit")) << path;
+        EXPECT_TRUE(response.body.isEmpty()) << path;  // failed at the headers, nothing read
+    }
+    request.url = server.url("/other");
+    EXPECT_TRUE(response.Perform(request, 0)) << response.error.toStdString();
+    EXPECT_EQ(response.body.size(), 4096);
 }
 
 TEST(Perform, ContentLengthAboveMaximumFailsAtTheHeaders) {
@@ -223,7 +272,6 @@ TEST(Perform, BeginMarkerLeavesWhatFollowsItsLastOccurrence) {
     UrlResponse response;
     ASSERT_TRUE(response.Perform(request, 0)) << response.error.toStdString();
     EXPECT_EQ(response.body, "three");
-    EXPECT_EQ(response.beginMarker, "[[");
 }
 
 TEST(Perform, RedirectsAreFollowedAndTheFinalHeadersKept) {
@@ -288,12 +336,12 @@ TEST(Perform, GetTextOfAFetchedPage) {
     UrlResponse response;
     QString text;
     ASSERT_TRUE(response.Perform(QuickRequest(server.url("/gbk")), 0));
-    response.GetText(text, TEXT_INFLATE | TEXT_UTF8);
+    response.GetText(text, TEXT_UTF8);
     EXPECT_EQ(text, QStringLiteral("贴吧相册"));
 
     ASSERT_TRUE(response.Perform(QuickRequest(server.url("/zero")), 0));
     EXPECT_EQ(response.body.size(), 12);
-    response.GetText(text, TEXT_INFLATE | TEXT_UTF8);
+    response.GetText(text, TEXT_UTF8);
     EXPECT_EQ(text, QStringLiteral("before"));
 }
 

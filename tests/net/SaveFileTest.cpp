@@ -48,7 +48,6 @@ UrlRequest Download(const HttpServer& server, const QString& path, const QString
 TEST(SavePath, CompleteBodyIsRenamedIntoPlace) {
     HttpServer server(PictureHost());
     TempDir dir;
-    dir.write("a.jpg", "old content, replaced on success");
     UrlResponse response;
     ASSERT_TRUE(FetchUrl(Download(server, "/pic.jpg", dir.file("a.jpg")), response, 3))
         << response.error.toStdString();
@@ -56,6 +55,15 @@ TEST(SavePath, CompleteBodyIsRenamedIntoPlace) {
     EXPECT_TRUE(response.body.isEmpty());
     EXPECT_EQ(response.bodyLength, kPicture.size());
     EXPECT_EQ(Entries(dir), QStringList{QStringLiteral("a.jpg")});
+
+    // A file under the name is never written over: the whole body waits in the partial file for
+    // the caller, which decides where it goes.
+    dir.write("d.jpg", "a user's own file");
+    EXPECT_FALSE(FetchUrl(Download(server, "/pic.jpg", dir.file("d.jpg")), response, 3));
+    EXPECT_EQ(response.errorKind, FetchError::Exists);
+    EXPECT_EQ(response.bodyLength, kPicture.size());
+    EXPECT_EQ(dir.read("d.jpg"), "a user's own file");
+    EXPECT_EQ(dir.read("d.jpg.quorvix-part"), kPicture);
 
     // A compressed answer is stored as it came, and the markers are not applied.
     UrlRequest packed = Download(server, "/packed", dir.file("b.bin"));

@@ -48,7 +48,7 @@ TEST(FoundFaults, SavedBodiesStopAtTheCap) {
         request.failOnHttpError = true;
         request.retryDelaySec = 0;
         UrlResponse response;
-        EXPECT_FALSE(FetchUrl(request, response, FETCH_CACHE_WRITE | FETCH_NO_RELOAD));
+        EXPECT_FALSE(FetchUrl(request, response, FETCH_NO_RELOAD));
         EXPECT_EQ(response.error, QStringLiteral("body over size limit"));
         EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     }

@@ -29,3 +29,21 @@ QByteArray ZlibBytes(const QByteArray& plain) {
 QByteArray RawDeflateBytes(const QByteArray& plain) {
     return Deflate(plain, -15);
 }
+
+QByteArray Gunzip(const QByteArray& packed) {
+    z_stream stream{};
+    inflateInit2(&stream, 15 + 32);  // gzip or zlib header
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(packed.constData()));
+    stream.avail_in = static_cast<uInt>(packed.size());
+    QByteArray out;
+    char window[16384];
+    int result = Z_OK;
+    while (result == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(window);
+        stream.avail_out = sizeof window;
+        result = inflate(&stream, Z_NO_FLUSH);
+        out.append(window, static_cast<qsizetype>(sizeof window - stream.avail_out));
+    }
+    inflateEnd(&stream);
+    return out;
+}

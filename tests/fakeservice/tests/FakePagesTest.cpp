@@ -12,6 +12,8 @@
 #include "sources/XiangceAlbums.h"
 #include "text/StringCtrl.h"
 
+#include "support/Compress.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>
@@ -47,15 +49,16 @@ QByteArray HeaderOf(const FakeReply& reply, const QByteArray& name) {
     return {};
 }
 
-// The reply read as the product's fetcher reads a page (inflation, code page, entities).
-QString PageText(const FakeReply& reply, unsigned textFlags = TEXT_INFLATE | TEXT_UTF8) {
+// The reply read as the product's fetcher reads a page (decoding, code page, entities).
+QString PageText(const FakeReply& reply, unsigned textFlags = TEXT_UTF8) {
     UrlResponse response;
     response.headers = QStringLiteral("HTTP/1.1 %1 X\r\n").arg(reply.status);
     for (const auto& [name, value] : reply.headers) {
         response.headers += QString::fromUtf8(name + ": " + value + "\r\n");
     }
-    response.body = reply.body;
-    response.isGzip = response.headers.contains(QLatin1String("gzip"));
+    response.body = response.headers.contains(QLatin1String("Content-Encoding: gzip"))
+                        ? Gunzip(reply.body)
+                        : reply.body;
     QString text;
     response.GetText(text, textFlags);
     return text;
@@ -346,7 +349,7 @@ TEST(FakeForum, PostPageIsGbkWithItsTitle) {
     EXPECT_EQ(HeaderOf(reply, "Content-Type"), "text/html; charset=GBK");
     EXPECT_FALSE(IsUtf8Text(reply.body));
     const QString address = TiebaHost() + QStringLiteral("/photo/p?kw=demo&tid=1001");
-    EXPECT_EQ(ParseTiebaPostPage(PageText(reply, TEXT_INFLATE), address).strName,
+    EXPECT_EQ(ParseTiebaPostPage(PageText(reply, TEXT_GBK), address).strName,
               QStringLiteral("手机相册"));
     EXPECT_EQ(ParseTiebaPostPage(Page(TiebaHost() + QStringLiteral("/photo/p?kw=gen-3x7&tid=1003")),
                                  address)

@@ -27,14 +27,13 @@ TEST(FakeService, ProductFetchesPagesThroughTheProxy) {
         service.setOptions(options);
         UrlRequest home = MakePageRequest(XiangceHomeUrl(QStringLiteral("demo")));
         home.endMarker = "id=\"feedback\"";
-        const PageText page = FetchListPage(home, TEXT_INFLATE | TEXT_UTF8, 0, StopCheck());
+        const PageText page = FetchListPage(home, TEXT_UTF8, 0, StopCheck());
         ASSERT_TRUE(page.ok);
         EXPECT_EQ(ParseXiangceHomePage(page.text).size(), 1);
         EXPECT_FALSE(page.text.contains(QLatin1String("feedback-tail")));
     }
-    const PageText wall =
-        FetchListPage(MakePageRequest(TiebaAlbumWallUrl(QStringLiteral("demo"), 1)),
-                      TEXT_INFLATE | TEXT_UTF8, 0, StopCheck());
+    const PageText wall = FetchListPage(
+        MakePageRequest(TiebaAlbumWallUrl(QStringLiteral("demo"), 1)), TEXT_UTF8, 0, StopCheck());
     ASSERT_TRUE(wall.ok);
     EXPECT_EQ(ParseTiebaAlbumPage(wall.text).size(), 8);
 
