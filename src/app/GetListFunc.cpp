@@ -16,6 +16,15 @@ namespace {
 QString BadAddressMessage() {
     return QStringLiteral("请输入正确的相册地址（以 http:// 开头）");
 }
+// An address of no form the listers serve, with the forms that work.
+QString UnknownFormMessage() {
+    return QStringLiteral(
+        "无法识别这个相册地址。可以获取相册的地址：\n"
+        "贴吧相册：https://tieba.baidu.com/photo/g?kw=吧名（或 "
+        "https://tieba.baidu.com/f?kw=吧名）\n"
+        "贴吧帖子的图片：https://tieba.baidu.com/photo/p?kw=吧名&tid=帖子号\n"
+        "百度相册：https://xiangce.baidu.com/u/用户名");
+}
 QString MessageTitle() {
     return QStringLiteral("提示");
 }
@@ -62,7 +71,7 @@ QString AsFolderName(QString text) {
 // without one, its text before the first double quote).
 ListingResult FindProfileUser(const QString& address, ListingSink& sink, int retries,
                               QString& user) {
-    PageText page = FetchListPage(MakePageRequest(address), TEXT_INFLATE | TEXT_UTF8, retries,
+    PageText page = FetchListPage(MakePageRequest(address), TEXT_UTF8, retries,
                                   [&sink] { return sink.StopRequested(); });
     if (!page.ok) {
         return FailedListing(page.failure);
@@ -170,6 +179,9 @@ void GetListFunc(Harvest& harvest) {
         const int service = ServiceOfHost(address);
         if (service >= 0 && service != kBaiduKind) {
             summary.unsupportedKind = service;
+        } else if (!IsListableAddress(address)) {
+            view.ShowMessage(UnknownFormMessage(), MessageTitle());
+            summary.refused = true;
         } else if (harvest.nSourceKind.load() == kBaiduKind) {
             const ListingResult result = RunLister(harvest, address, startDownload);
             summary.stopped = result.end == ListingEnd::Stopped;

@@ -168,7 +168,7 @@ DownloadJobInputs Harvest::ReadDownloadInputs() {
     if (linuxSettings.archive) {
         inputs.archivePath = ArchiveFileOf(linuxSettings, settingsFolder_);
     }
-    if (linuxSettings.transport == PictureTransport::Aria2Rpc) {
+    if (linuxSettings.transport == TransportChoice::Aria2Rpc) {
         inputs.aria2.rpc = linuxSettings.aria2Rpc;
         inputs.aria2.secret = linuxSettings.aria2Secret;
     }
@@ -189,6 +189,30 @@ bool Harvest::DownloadCommand() {
     RereadExtensionSettings();
     DownloadJobInputs inputs = ReadDownloadInputs();
     albums.nSelected = static_cast<uint32_t>(inputs.albums.size());
+    if (inputs.albums.isEmpty()) {
+        jobState = JOB_IDLE;  // nothing to do: no job starts
+        view().ShowMessage(QStringLiteral("请先选择要下载的相册"), QStringLiteral("提示"));
+        return true;
+    }
+    return StartDownloadJob(std::move(inputs));
+}
+
+bool Harvest::RetryFailedCommand() {
+    const QList<PictureFailure> failures = LastResult().failures;
+    uint8_t idle = JOB_IDLE;
+    if (failures.isEmpty() || !jobState.compare_exchange_strong(idle, JOB_RUNNING)) {
+        return false;
+    }
+    RereadExtensionSettings();
+    DownloadJobInputs inputs = ReadDownloadInputs();
+    inputs.albums.clear();
+    inputs.retry = failures;
+    inputs.rules.optionFlags &= static_cast<uint16_t>(~(OPT_LIST_ONLY | OPT_OPEN_FOLDER));
+    inputs.aria2Input.clear();
+    return StartDownloadJob(std::move(inputs));
+}
+
+bool Harvest::StartDownloadJob(DownloadJobInputs inputs) {
     auto job = std::make_shared<DownloadJob>(std::move(inputs), view());
     {
         std::lock_guard lock(mutex_);

@@ -64,8 +64,11 @@ public:
     // thread could not be started (the message has been shown).
     bool GetAlbumsCommand();
     // The download command: starts a download job with the inputs it reads now (on the caller's
-    // thread), or stops the running one.
+    // thread), or stops the running one. With no album chosen, it only says so.
     bool DownloadCommand();
+    // Asks for the pictures that failed in the last download job again, each under its planned
+    // name in its album folder. False (and nothing starts) while a job runs or none failed.
+    bool RetryFailedCommand();
     // Asks the running download job to stop: no further album starts and the requests in flight
     // are aborted.
     void RequestDownloadStop();
@@ -102,6 +105,7 @@ public:
 
 private:
     void JoinFinished(std::thread& thread);
+    bool StartDownloadJob(DownloadJobInputs inputs);
     void RunDownloadJob(const std::shared_ptr<DownloadJob>& job);
 
     const QString settingsFolder_;

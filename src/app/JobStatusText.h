@@ -5,6 +5,7 @@
 #include "app/HarvestView.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -15,6 +16,11 @@ struct StatusLines {
 
 // A page failure in the window's words: the host and what went wrong.
 QString DescribePageFailure(const PageFailure& failure);
+// What the end of a download job leaves to say besides its first line: what was saved or
+// stopped, what failed and why, what was left out and why.
+QStringList JobNotes(const JobResult& result);
+// The question before the login window opens for an album that lists nothing without a login.
+QString LoginQuestionText();
 
 // Listing texts.
 StatusLines ListingStartedText();

@@ -17,8 +17,8 @@ LinuxSettings LoadLinuxSettings(const QString& settingsFolder) {
     settings.archive = ini.value(QStringLiteral("archive/enabled"), false).toBool();
     settings.archiveFile = ini.value(QStringLiteral("archive/file")).toString();
     settings.transport = ini.value(QStringLiteral("aria2/enabled"), false).toBool()
-                             ? PictureTransport::Aria2Rpc
-                             : PictureTransport::Quorvix;
+                             ? TransportChoice::Aria2Rpc
+                             : TransportChoice::Quorvix;
     settings.aria2Rpc = ini.value(QStringLiteral("aria2/rpc"), settings.aria2Rpc).toString();
     settings.aria2Secret = ini.value(QStringLiteral("aria2/secret")).toString();
     return settings;
@@ -31,7 +31,7 @@ bool SaveLinuxSettings(const QString& settingsFolder, const LinuxSettings& setti
         ini.setValue(QStringLiteral("archive/enabled"), settings.archive);
         ini.setValue(QStringLiteral("archive/file"), settings.archiveFile);
         ini.setValue(QStringLiteral("aria2/enabled"),
-                     settings.transport == PictureTransport::Aria2Rpc);
+                     settings.transport == TransportChoice::Aria2Rpc);
         ini.setValue(QStringLiteral("aria2/rpc"), settings.aria2Rpc);
         ini.setValue(QStringLiteral("aria2/secret"), settings.aria2Secret);
         ini.sync();  // merged with what other processes wrote meanwhile, under QSettings' lock

@@ -5,12 +5,12 @@
 
 #include <QString>
 
-enum class PictureTransport { Quorvix = 0, Aria2Rpc = 1 };
+enum class TransportChoice { Quorvix = 0, Aria2Rpc = 1 };
 
 struct LinuxSettings {
     bool archive = false;  // keep a download archive, so reruns fetch only what is missing
     QString archiveFile;   // empty: "archive.sqlite" in the settings folder
-    PictureTransport transport = PictureTransport::Quorvix;
+    TransportChoice transport = TransportChoice::Quorvix;
     QString aria2Rpc = QStringLiteral("http://127.0.0.1:6800/jsonrpc");
     QString aria2Secret;
 };

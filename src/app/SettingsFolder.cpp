@@ -40,5 +40,5 @@ QString ResolveSettingsFolder(const QString& explicitFolder) {
 
 QString AlbumFolderRecordsFile() {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    return data.isEmpty() ? QString() : data + QStringLiteral("/quorvix/album-folders.txt");
+    return data.isEmpty() ? QString() : data + QStringLiteral("/quorvix/album-folders.sqlite");
 }

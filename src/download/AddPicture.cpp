@@ -212,9 +212,14 @@ NamingOutcome AddPicture(const NamingJob& job, JobFolders& folders, AlbumNaming&
     TakeName(batch, choice);
     batch.pictures.push_back(std::move(picture));
     if (rules.optionFlags & OPT_SOURCE_NAMES) {
-        AppendSourceName(
-            batch.albumFolder + ListFileBaseName(album.strName) + QStringLiteral(".txt"),
-            entry.description, first);
+        const QString path =
+            batch.albumFolder + ListFileBaseName(album.strName) + QStringLiteral(".txt");
+        QString reason;
+        if (!AppendSourceName(path, entry.description, first, &reason) &&
+            naming.failedFile.isEmpty()) {
+            naming.failedFile = path;
+            naming.failedReason = reason;
+        }
     }
     return NamingOutcome::Planned;
 }

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <map>
+#include <memory>
 #include <optional>
 
 class JobView;
@@ -37,7 +38,7 @@ public:
                         int listType = -1)
         : jobFolder_(jobFolder), listType_(listType) {
         if (!recordFile.isEmpty()) {
-            owners_.emplace(recordFile);
+            owners_ = std::make_unique<FolderOwners>(recordFile);
         }
     }
     // The job folder: the save path with the account and sub folders, ending with "/".
@@ -51,7 +52,7 @@ public:
 
 private:
     QString jobFolder_;
-    std::optional<FolderOwners> owners_;
+    std::unique_ptr<FolderOwners> owners_;
     int listType_;
     QHash<QString, uint32_t> used_;      // case-folded folder name -> album position
     std::map<QString, FileLock> locks_;  // by case-folded folder
@@ -62,6 +63,8 @@ struct AlbumNaming {
     ST_PERLISTRECORD album;
     DownloadBatch batch;       // albumFolder is the job folder until the first picture arrives
     QString lastFirstAddress;  // the album folder's marker, read with the first picture
+    QString failedFile;        // a file of the album folder that could not be written (the first)
+    QString failedReason;      // and why
 };
 
 enum class NamingOutcome {

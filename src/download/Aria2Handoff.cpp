@@ -4,6 +4,7 @@
 #include "download/SaveRules.h"
 #include "net/CookieHeader.h"
 #include "net/CookieShare.h"
+#include "net/FileSystem.h"
 #include "net/NetworkThread.h"
 #include "net/PartialFile.h"
 
@@ -13,7 +14,6 @@
 #include <QJsonObject>
 #include <QUrl>
 
-#include <filesystem>
 #include <thread>
 
 namespace {
@@ -22,6 +22,7 @@ using namespace std::chrono_literals;
 
 constexpr auto kStateEvery = 500ms;
 constexpr int kMostPerCall = 100;
+constexpr size_t kMostHandedOver = 200;
 constexpr auto kGiveUpAfter = 30s;  // without an answer to a state call
 constexpr uint32_t kCallTimeoutMs = 15000;
 constexpr uint32_t kRemovalCallTimeoutMs = 5000;
@@ -47,11 +48,6 @@ bool OnThisMachine(const QString& rpc) {
     return numeric && parts.first() == QLatin1String("127");
 }
 
-std::filesystem::path FsPath(const QString& path) {
-    const QByteArray utf8 = path.toUtf8();
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
-
 QStringList HeaderLines(const QString& extraHeaders) {
     QStringList lines;
     for (const QString& line : extraHeaders.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
@@ -71,11 +67,21 @@ QString Aria2TemporaryName(const QString& file) {
 }
 
 Aria2Handoff::Aria2Handoff(Aria2Target target, const DownloadParams& params,
+                           std::shared_ptr<std::atomic_bool> cancel,
                            std::shared_ptr<CompletionQueue> queue)
     : target_(std::move(target)),
       minBytes_(static_cast<qint64>(params.minSizeKb) * 1024),
       maxBytes_(static_cast<qint64>(params.maxSizeKb) * 1024),
+      cancel_(std::move(cancel)),
       queue_(std::move(queue)) {}
+
+bool Aria2Handoff::Full() const {
+    return queued_.size() + adding_.size() + handed_.size() >= kMostHandedOver;
+}
+
+int Aria2Handoff::Running() const {
+    return static_cast<int>(queued_.size() + adding_.size() + handed_.size());
+}
 
 QString Aria2Handoff::Describe(const QString& reason) const {
     return QStringLiteral("aria2 at %1: %2").arg(target_.rpc, reason);
@@ -122,9 +128,10 @@ std::optional<std::vector<Aria2Reply>> Aria2Handoff::Call(const QByteArray& body
 
 bool Aria2Handoff::Check(QString& error) {
     UrlResponse response;
-    const bool answered = FetchUrl(
-        RpcRequest(Aria2Call(QStringLiteral("aria2.getVersion"), target_.secret), kCallTimeoutMs),
-        response, 0);
+    UrlRequest request =
+        RpcRequest(Aria2Call(QStringLiteral("aria2.getVersion"), target_.secret), kCallTimeoutMs);
+    request.cancel = cancel_;  // a stop (an interrupt) does not wait for a silent daemon
+    const bool answered = FetchUrl(request, response, 0);
     if (!answered && response.body.isEmpty()) {
         error = Describe(response.error);
         return false;
@@ -142,8 +149,8 @@ bool Aria2Handoff::Check(QString& error) {
     return true;
 }
 
-void Aria2Handoff::Add(int id, const PlannedPicture& picture, const QString& address,
-                       const QString& file) {
+void Aria2Handoff::Send(int id, const PlannedPicture& picture, const QString& address,
+                        const QString& file) {
     const QFileInfo info(file);
     Picture queued;
     queued.id = id;
@@ -209,8 +216,8 @@ Aria2Handoff::Clock::time_point Aria2Handoff::NextPump(Clock::time_point now) co
     return now + 1h;
 }
 
-std::vector<Aria2Ended> Aria2Handoff::Take(const Completion& completion) {
-    std::vector<Aria2Ended> ended;
+std::vector<TransportEnd> Aria2Handoff::Take(Completion& completion) {
+    std::vector<TransportEnd> ended;
     if (completion.request == addCall_) {
         TakeAdded(completion, ended);
     } else if (completion.request == stateCall_) {
@@ -219,15 +226,15 @@ std::vector<Aria2Ended> Aria2Handoff::Take(const Completion& completion) {
     return ended;
 }
 
-Aria2Ended Aria2Handoff::Failed(int id, const QString& reason, FetchError kind) const {
-    Aria2Ended failed;
-    failed.id = id;
+TransportEnd Aria2Handoff::Failed(int id, const QString& reason, FetchError kind) const {
+    TransportEnd failed;
+    failed.picture = id;
     failed.response.error = reason;
     failed.response.errorKind = kind;
     return failed;
 }
 
-void Aria2Handoff::TakeAdded(const Completion& completion, std::vector<Aria2Ended>& ended) {
+void Aria2Handoff::TakeAdded(const Completion& completion, std::vector<TransportEnd>& ended) {
     addCall_ = -1;
     std::vector<Picture> added;
     added.swap(adding_);
@@ -268,10 +275,9 @@ void Aria2Handoff::TakeAdded(const Completion& completion, std::vector<Aria2Ende
         picture.gid = gid;
         if (stopped_) {
             toRemove.push_back(picture);
-            ended.push_back(Failed(picture.id, QStringLiteral("cancelled"), FetchError::Cancelled));
         } else if (target_.detach) {
-            Aria2Ended handed;
-            handed.id = picture.id;
+            TransportEnd handed;
+            handed.picture = picture.id;
             handed.ok = true;
             handed.handedOver = true;
             ended.push_back(handed);
@@ -280,11 +286,14 @@ void Aria2Handoff::TakeAdded(const Completion& completion, std::vector<Aria2Ende
         }
     }
     if (!toRemove.empty()) {
-        RemoveFromDaemon(toRemove);
+        const QSet<QString> complete = RemoveFromDaemon(toRemove);
+        for (const Picture& picture : toRemove) {
+            ended.push_back(EndAfterRemoval(picture, complete.contains(picture.gid)));
+        }
     }
 }
 
-void Aria2Handoff::TakeStates(const Completion& completion, std::vector<Aria2Ended>& ended) {
+void Aria2Handoff::TakeStates(const Completion& completion, std::vector<TransportEnd>& ended) {
     stateCall_ = -1;
     QString error = completion.response.error;
     const std::optional<std::vector<Aria2Reply>> replies =
@@ -344,8 +353,9 @@ void Aria2Handoff::TakeStates(const Completion& completion, std::vector<Aria2End
 }
 
 // A picture the daemon reports complete: renamed into place, unless the size filter leaves it
-// out (the daemon knows no such filter).
-Aria2Ended Aria2Handoff::Completed(const Picture& picture) const {
+// out (the daemon knows no such filter) or a file is under its name already (the job then
+// places it).
+TransportEnd Aria2Handoff::Completed(const Picture& picture) const {
     const QString temporary = picture.add.dir + QLatin1Char('/') + picture.add.out;
     const qint64 size = QFileInfo(temporary).size();
     if (!QFileInfo::exists(temporary)) {
@@ -354,6 +364,10 @@ Aria2Ended Aria2Handoff::Completed(const Picture& picture) const {
             QStringLiteral("aria2 reported it complete, but %1 is missing").arg(temporary),
             FetchError::File);
     }
+    if (size == 0) {
+        QFile::remove(temporary);
+        return Failed(picture.id, QStringLiteral("empty answer"), FetchError::Empty);
+    }
     if (size < minBytes_ || (maxBytes_ > 0 && size > maxBytes_)) {
         QFile::remove(temporary);
         return Failed(picture.id,
@@ -361,33 +375,56 @@ Aria2Ended Aria2Handoff::Completed(const Picture& picture) const {
                                        : QStringLiteral("body over size limit"),
                       size < minBytes_ ? FetchError::UnderSizeLimit : FetchError::OverSizeLimit);
     }
-    std::error_code ec;
-    std::filesystem::rename(FsPath(temporary), FsPath(picture.file), ec);
-    if (ec) {
-        return Failed(picture.id,
-                      QStringLiteral("cannot rename file: ") + QString::fromStdString(ec.message()),
-                      FetchError::File);
-    }
+    QFile::remove(temporary + QStringLiteral(".aria2"));
     QFile::remove(PartialFile(picture.file).validatorPath());  // of an earlier try of its own
-    Aria2Ended done;
-    done.id = picture.id;
-    done.ok = true;
+    const RenameResult renamed = RenameNoReplace(temporary, picture.file);
+    TransportEnd done;
+    done.picture = picture.id;
     done.response.statusCode = 200;
     done.response.bodyLength = size;
+    if (renamed.exists) {
+        done.response.error = QStringLiteral("a file is already under its name");
+        done.response.errorKind = FetchError::Exists;
+        return done;
+    }
+    if (!renamed.ok) {
+        QFile::remove(temporary);
+        return Failed(picture.id, QStringLiteral("cannot rename file: ") + renamed.error,
+                      FetchError::File);
+    }
+    done.ok = true;
     return done;
 }
 
-std::vector<Aria2Ended> Aria2Handoff::RemoveAll() {
+// A picture taken back from the daemon: one it finished is kept (under its final name; a
+// detached one is the daemon's), the others are cancelled.
+TransportEnd Aria2Handoff::EndAfterRemoval(const Picture& picture, bool complete) const {
+    if (!complete) {
+        return Failed(picture.id, QStringLiteral("cancelled"), FetchError::Cancelled);
+    }
+    if (target_.detach) {
+        TransportEnd handed;
+        handed.picture = picture.id;
+        handed.ok = true;
+        handed.handedOver = true;
+        return handed;
+    }
+    return Completed(picture);
+}
+
+std::vector<TransportEnd> Aria2Handoff::Stop() {
     stopped_ = true;
-    std::vector<Aria2Ended> ended;
+    std::vector<TransportEnd> ended;
     for (const Picture& picture : queued_) {
         ended.push_back(Failed(picture.id, QStringLiteral("cancelled"), FetchError::Cancelled));
     }
     queued_.clear();
     if (!handed_.empty()) {
-        RemoveFromDaemon(handed_);
+        // A picture the daemon has finished is kept, whoever fetched it; the state it reports
+        // after the removal is the one that counts (it may finish while being removed).
+        const QSet<QString> complete = RemoveFromDaemon(handed_);
         for (const Picture& picture : handed_) {
-            ended.push_back(Failed(picture.id, QStringLiteral("cancelled"), FetchError::Cancelled));
+            ended.push_back(EndAfterRemoval(picture, complete.contains(picture.gid)));
         }
         handed_.clear();
     }
@@ -395,8 +432,8 @@ std::vector<Aria2Ended> Aria2Handoff::RemoveAll() {
 }
 
 // Removes the pictures from the daemon, waits (a little) until it has let go of their files,
-// and deletes what it wrote of them.
-void Aria2Handoff::RemoveFromDaemon(const std::vector<Picture>& pictures) {
+// and deletes what it wrote of those it did not finish.
+QSet<QString> Aria2Handoff::RemoveFromDaemon(const std::vector<Picture>& pictures) {
     std::vector<QJsonArray> removals;
     std::vector<QJsonArray> states;
     for (const Picture& picture : pictures) {
@@ -407,28 +444,40 @@ void Aria2Handoff::RemoveFromDaemon(const std::vector<Picture>& pictures) {
     QString error;
     Call(Aria2Multicall(QStringLiteral("aria2.forceRemove"), target_.secret, removals), count,
          kRemovalCallTimeoutMs, error);
+    QSet<QString> complete;
     const Clock::time_point until = Clock::now() + kRemovalWait;
     while (Clock::now() < until) {
         const std::optional<std::vector<Aria2Reply>> replies =
             Call(Aria2Multicall(QStringLiteral("aria2.tellStatus"), target_.secret, states), count,
                  kRemovalCallTimeoutMs, error);
-        const bool settled =
-            !replies || std::all_of(replies->begin(), replies->end(), [](const Aria2Reply& r) {
-                const Aria2Status::State state = Aria2StatusOf(r.value).state;
-                return !r.ok || state == Aria2Status::Removed || state == Aria2Status::Complete ||
-                       state == Aria2Status::Error;
-            });
+        if (!replies) {
+            break;
+        }
+        complete.clear();
+        bool settled = true;
+        for (size_t i = 0; i < replies->size(); ++i) {
+            const Aria2Reply& reply = (*replies)[i];
+            const Aria2Status::State state = Aria2StatusOf(reply.value).state;
+            if (reply.ok && state == Aria2Status::Complete) {
+                complete.insert(pictures[i].gid);
+            }
+            settled = settled && (!reply.ok || state == Aria2Status::Removed ||
+                                  state == Aria2Status::Complete || state == Aria2Status::Error);
+        }
         if (settled) {
             break;
         }
         std::this_thread::sleep_for(100ms);
     }
     if (target_.detach) {
-        return;  // the daemon's files, under their final names: not this side's to delete
+        return complete;  // the daemon's files, under their final names: not this side's to delete
     }
     for (const Picture& picture : pictures) {
-        DeleteFiles(picture);
+        if (!complete.contains(picture.gid)) {
+            DeleteFiles(picture);
+        }
     }
+    return complete;
 }
 
 // What the daemon wrote of a picture under its temporary name, and its control file.

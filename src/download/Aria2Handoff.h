@@ -8,9 +8,10 @@
 
 #include "download/Aria2Rpc.h"
 #include "download/Aria2Target.h"
-#include "download/JobQueue.h"
+#include "download/PictureTransport.h"
 #include "net/CookieShare.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -21,38 +22,35 @@
 struct DownloadParams;
 struct PlannedPicture;
 
-// One picture's end as the daemon reported it.
-struct Aria2Ended {
-    int id = 0;
-    bool ok = false;
-    bool handedOver = false;  // detached: the daemon has it now, the job is done with it
-    UrlResponse response;     // bodyLength when complete; error and errorKind otherwise
-};
-
-class Aria2Handoff {
+class Aria2Handoff : public PictureTransport {
 public:
-    using Clock = std::chrono::steady_clock;
-
+    // cancel: the job's stop flag; the version check gives up when it is set.
     Aria2Handoff(Aria2Target target, const DownloadParams& params,
-                 std::shared_ptr<CompletionQueue> queue);
+                 std::shared_ptr<std::atomic_bool> cancel, std::shared_ptr<CompletionQueue> queue);
 
     // Asks the daemon for its version (waits for the answer); false with the reason, naming
     // aria2 and its address (a refused secret says "Unauthorized").
     bool Check(QString& error);
-    // Queues a picture (the job's request number) to be saved as `file` (absolute). The daemon
-    // gets the picture's header lines, then the cookies the store holds for its address when
-    // it is sent (so a login made meanwhile applies).
-    void Add(int id, const PlannedPicture& picture, const QString& address, const QString& file);
+    // Queues a picture to be saved as `path` (absolute). The daemon gets the picture's header
+    // lines, then the cookies the store holds for its address when it is sent (so a login made
+    // meanwhile applies).
+    void Send(int picture, const PlannedPicture& planned, const QString& address,
+              const QString& path) override;
+    // At most 200 pictures are with the daemon at once: more would only lengthen its queue.
+    bool Full() const override;
+    bool TakesSlots() const override { return false; }
+    int Running() const override;
     // Sends the queued pictures, or asks for the state of those handed over when it is time.
-    void Pump(Clock::time_point now);
+    void Pump(Clock::time_point now) override;
     // When Pump has something to do next; far ahead when nothing.
-    Clock::time_point NextPump(Clock::time_point now) const;
+    Clock::time_point NextPump(Clock::time_point now) const override;
     // An answer of the daemon (a Completion::Rpc): the pictures that ended with it.
-    std::vector<Aria2Ended> Take(const Completion& completion);
-    // The stop: every picture the daemon still has is removed from it (waiting for the answer)
-    // and its partial files deleted; every picture not ended yet ends as cancelled, except those
-    // of an add call still on its way (they end when its answer comes).
-    std::vector<Aria2Ended> RemoveAll();
+    std::vector<TransportEnd> Take(Completion& completion) override;
+    // The stop: every picture the daemon still has is removed from it (waiting for the answer);
+    // one it reports complete then is placed and ends as saved, the others end as cancelled with
+    // their partial files deleted; those of an add call still on its way end when its answer
+    // comes.
+    std::vector<TransportEnd> Stop() override;
 
 private:
     struct Picture {
@@ -68,16 +66,20 @@ private:
     std::optional<std::vector<Aria2Reply>> Call(const QByteArray& body, int count,
                                                 uint32_t timeoutMs, QString& error) const;
     QString Describe(const QString& reason) const;
-    void TakeAdded(const Completion& completion, std::vector<Aria2Ended>& ended);
-    void TakeStates(const Completion& completion, std::vector<Aria2Ended>& ended);
-    Aria2Ended Completed(const Picture& picture) const;
-    Aria2Ended Failed(int id, const QString& reason, FetchError kind) const;
-    void RemoveFromDaemon(const std::vector<Picture>& pictures);
+    void TakeAdded(const Completion& completion, std::vector<TransportEnd>& ended);
+    void TakeStates(const Completion& completion, std::vector<TransportEnd>& ended);
+    TransportEnd Completed(const Picture& picture) const;
+    TransportEnd Failed(int id, const QString& reason, FetchError kind) const;
+    TransportEnd EndAfterRemoval(const Picture& picture, bool complete) const;
+    // Removes the pictures from the daemon and waits (a little) until it has let go of them;
+    // the gids it then reports complete.
+    QSet<QString> RemoveFromDaemon(const std::vector<Picture>& pictures);
     void DeleteFiles(const Picture& picture) const;
 
     Aria2Target target_;
     qint64 minBytes_ = 0;
     qint64 maxBytes_ = 0;  // 0: no upper limit
+    std::shared_ptr<std::atomic_bool> cancel_;
     std::shared_ptr<CompletionQueue> queue_;
     QList<StoredCookie> cookies_;
     std::vector<Picture> queued_;  // not sent yet

@@ -2,11 +2,10 @@
 
 #include "net/RetryPolicy.h"
 
-UrlRequest MakePictureRequest(const PlannedPicture& picture, const QString& albumFolder,
-                              const DownloadParams& params, const PictureTry& state,
+UrlRequest MakePictureRequest(const PlannedPicture& picture, const QString& address,
+                              const QString& path, const DownloadParams& params,
                               const std::shared_ptr<std::atomic_bool>& cancel) {
-    const QString address = picture.addresses.value(state.onFallback ? 1 : 0);
-    UrlRequest request(address, albumFolder + picture.fileName, kDefaultTimeoutMs);
+    UrlRequest request(address, path, kDefaultTimeoutMs);
     request.readTimeoutMs = static_cast<uint32_t>(params.timeoutSec) * 1000;
     request.minSizeKb = params.minSizeKb;
     request.maxSizeKb = params.maxSizeKb;
@@ -21,14 +20,14 @@ UrlRequest MakePictureRequest(const PlannedPicture& picture, const QString& albu
 PictureVerdict JudgePicture(bool ok, const UrlResponse& response, const PlannedPicture& picture,
                             const PictureTry& state, int maxRetries, bool stopping) {
     const bool fallbackLeft = !state.onFallback && picture.addresses.size() > 1;
-    if (!ok && (stopping || response.errorKind == FetchError::Cancelled)) {
-        return {PictureVerdict::Stopped, 0, response.error};
-    }
-    if (ok && response.bodyLength == 0 && fallbackLeft) {
-        return {PictureVerdict::Fallback, 0, {}};
-    }
     if (ok) {
         return {PictureVerdict::Saved, 0, {}};
+    }
+    if (response.errorKind == FetchError::Exists) {
+        return {PictureVerdict::Place, 0, {}};
+    }
+    if (stopping || response.errorKind == FetchError::Cancelled) {
+        return {PictureVerdict::Stopped, 0, response.error};
     }
     if (response.errorKind == FetchError::UnderSizeLimit ||
         response.errorKind == FetchError::OverSizeLimit) {

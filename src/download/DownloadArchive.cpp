@@ -1,5 +1,6 @@
 #include "download/DownloadArchive.h"
 
+#include "download/SqliteStatement.h"
 #include "sources/PictureListers.h"
 
 #include <QCryptographicHash>
@@ -15,42 +16,6 @@ namespace {
 constexpr int kApplicationId = 0x51525658;
 static_assert(kApplicationId == 1364350552, "the number written by kCreate");
 constexpr int kBusyWaitMs = 10000;
-
-// One statement, finalized when it goes.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) {
-        sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
-    }
-    ~Statement() { sqlite3_finalize(statement_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    bool ok() const { return statement_ != nullptr; }
-    Statement& Bind(int index, const QString& text) {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(statement_, index, utf8.constData(), static_cast<int>(utf8.size()),
-                          SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& Bind(int index, qint64 value) {
-        sqlite3_bind_int64(statement_, index, value);
-        return *this;
-    }
-    int Step() { return sqlite3_step(statement_); }
-    QString Text(int column) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-        return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement_, column)) : QString();
-    }
-    qint64 Number(int column) const { return sqlite3_column_int64(statement_, column); }
-
-private:
-    sqlite3_stmt* statement_ = nullptr;
-};
-
-bool Execute(sqlite3* db, const char* sql) {
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
 
 std::optional<qint64> Pragma(sqlite3* db, const char* sql) {
     Statement statement(db, sql);
@@ -218,6 +183,25 @@ std::optional<bool> DownloadArchive::Holds(const QString& service, const QString
     return step == SQLITE_ROW;
 }
 
+bool DownloadArchive::RecordAll(const QList<ArchiveRecord>& records, QString& error) {
+    if (!Execute(db_, "BEGIN IMMEDIATE")) {
+        error = LastError();
+        return false;
+    }
+    for (const ArchiveRecord& record : records) {
+        if (!Record(record, error)) {
+            Execute(db_, "ROLLBACK");
+            return false;
+        }
+    }
+    if (!Execute(db_, "COMMIT")) {
+        error = LastError();
+        Execute(db_, "ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
 bool DownloadArchive::Record(const ArchiveRecord& record, QString& error) {
     Statement statement(db_,
                         "INSERT OR REPLACE INTO pictures (service, address, album_key, "
@@ -296,28 +280,44 @@ std::optional<QList<ArchiveRecord>> DownloadArchive::Records(QString& error) {
     return records;
 }
 
-int DownloadArchive::ForgetMissing(QString& error) {
+int DownloadArchive::ForgetMissing(QString& error, const std::function<bool()>& stopped) {
     const std::optional<QList<ArchiveRecord>> records = Records(error);
     if (!records) {
         return -1;
+    }
+    QList<ArchiveRecord> missing;
+    for (const ArchiveRecord& record : *records) {
+        if (stopped && stopped()) {
+            return 0;
+        }
+        if (!QFileInfo::exists(record.path)) {
+            missing.append(record);
+        }
+    }
+    if (missing.isEmpty()) {
+        return 0;
     }
     if (!Execute(db_, "BEGIN IMMEDIATE")) {
         error = LastError();
         return -1;
     }
     int forgotten = 0;
-    for (const ArchiveRecord& record : *records) {
-        if (QFileInfo::exists(record.path)) {
-            continue;
-        }
-        Statement statement(db_, "DELETE FROM pictures WHERE service = ?1 AND address = ?2");
-        if (!statement.ok() ||
-            statement.Bind(1, record.service).Bind(2, record.address).Step() != SQLITE_DONE) {
+    for (const ArchiveRecord& record : missing) {
+        // Only the row as it was read: one recorded again since (a new file) stays.
+        Statement statement(db_,
+                            "DELETE FROM pictures WHERE service = ?1 AND address = ?2 AND "
+                            "path = ?3 AND saved_at = ?4 AND sha256 = ?5");
+        if (!statement.ok() || statement.Bind(1, record.service)
+                                       .Bind(2, record.address)
+                                       .Bind(3, record.path)
+                                       .Bind(4, record.savedAt)
+                                       .Bind(5, record.sha256)
+                                       .Step() != SQLITE_DONE) {
             error = LastError();
             Execute(db_, "ROLLBACK");
             return -1;
         }
-        ++forgotten;
+        forgotten += sqlite3_changes(db_);
     }
     if (!Execute(db_, "COMMIT")) {
         error = LastError();

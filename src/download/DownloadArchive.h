@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -54,14 +55,19 @@ public:
     std::optional<bool> Holds(const QString& service, const QString& address, QString& error);
     // Records a saved picture (replacing an older record of it). False with the reason.
     bool Record(const ArchiveRecord& record, QString& error);
+    // Records the pictures in one transaction: all of them, or none (false with the reason).
+    bool RecordAll(const QList<ArchiveRecord>& records, QString& error);
     // The picture's file was renamed (a repair of its extension).
     bool UpdatePath(const QString& service, const QString& address, const QString& path,
                     QString& error);
     // Pictures and bytes per album, in the order albums were first recorded.
     std::optional<QList<ArchiveAlbumCount>> Counts(QString& error);
     std::optional<QList<ArchiveRecord>> Records(QString& error);
-    // Drops the records whose file no longer exists; how many, or -1 with the reason.
-    int ForgetMissing(QString& error);
+    // Drops the records whose file no longer exists; how many, or -1 with the reason. The files
+    // are looked at outside the write lock; a row is dropped only while it is still what was
+    // read (another process may have recorded the picture again meanwhile). `stopped` (when
+    // given) ends the look early, dropping nothing.
+    int ForgetMissing(QString& error, const std::function<bool()>& stopped = nullptr);
 
 private:
     explicit DownloadArchive(sqlite3* db) : db_(db) {}

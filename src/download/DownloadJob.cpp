@@ -1,29 +1,27 @@
 #include "download/DownloadJob.h"
 
-#include "download/AddPicture.h"
+#include "download/AlbumLedger.h"
 #include "download/Aria2Handoff.h"
-#include "download/Aria2Input.h"
-#include "download/DownProc.h"
 #include "download/DownloadArchive.h"
+#include "download/FilePlacing.h"
 #include "download/JobQueue.h"
-#include "download/ListFiles.h"
-#include "download/Repairs.h"
-#include "net/CookieShare.h"
+#include "download/JobScheduler.h"
+#include "download/OwnTransfers.h"
+#include "download/PictureLife.h"
+#include "download/SavedPictures.h"
 #include "net/NetworkThread.h"
+#include "net/PartialFile.h"
 #include "sources/PageFetch.h"
-#include "sources/PictureListers.h"
 #include "sources/XiangcePictures.h"
 
 #include <QDateTime>
 #include <QSaveFile>
 #include <QUrl>
 
-#include <algorithm>
+#include <cassert>
 #include <chrono>
 #include <deque>
-#include <set>
-#include <unordered_map>
-#include <vector>
+#include <thread>
 
 namespace {
 
@@ -35,178 +33,118 @@ QString MessageTitle() {
 
 // Pictures listed but not yet ended beyond which no further list page is asked for.
 constexpr int kMostPicturesAhead = 4096;
-// Pictures an aria2 daemon is given at most at once (it downloads as many at a time as it is set
-// to; handing over more only lengthens its queue).
-constexpr int kMostHandedOver = 200;
 
-// One album of the job.
-struct AlbumRun {
-    enum class Listing {
-        NotBegun,
-        Ready,     // its next page may be asked for
-        InFlight,  // its page is being fetched
-        Held,      // its page arrived and waits until the albums before it have their folders
-        Waiting,   // a busy server is asked again at pageDue
-        Ended,
-    };
-
-    AlbumNaming naming;
-    std::unique_ptr<PictureCursor> cursor;
-    int position = 0;  // 1-based
-    Listing listing = Listing::NotBegun;
-    ListingEnd end = ListingEnd::Complete;
-    bool skipRule = false;     // the listing ended at a picture downloaded before
-    bool folderBusy = false;   // left out: another download writes into the album's folder
-    bool folderFixed = false;  // its first picture was named, or its listing ended
-    UrlRequest pageRequest;
-    int pageRetries = 0;
-    Clock::time_point pageDue;
-    QString heldText;
-    Clock::time_point began;
-    int ended = 0;  // pictures that have ended in any way
-    int saved = 0;
-    int failed = 0;
-    int stopped = 0;                // pictures that the stop left unfinished
-    int handedOver = 0;             // pictures left with an aria2 daemon (detached)
-    std::vector<int> heldPictures;  // wait for an earlier album in the same folder to finish
-    // Pictures this job recorded in the archive, with their file names then (a repair of the
-    // extension renames them afterwards).
-    std::vector<std::pair<int, QString>> recorded;
-
-    int listed() const { return naming.batch.size(); }
-    bool Whole() const {
-        return end == ListingEnd::Complete && !folderBusy && failed == 0 && stopped == 0 &&
-               handedOver == 0;
-    }
-};
-
-// A picture whose request is in flight or waits to be repeated.
-struct ActivePicture {
-    int album = 0;
-    int picture = 0;
-    PictureTry state;
-    Clock::time_point due;  // when a repeated request may go out
-};
-
-// A picture listed and not yet started.
-struct WaitingPicture {
-    int album = 0;
-    int picture = 0;
-};
+QString HostOf(const QString& address) {
+    return QUrl(address).host();
+}
 
 }  // namespace
 
-// The job's state while it runs; lives on the job's thread only.
-class DownloadJob::Pipeline {
+// One run of the job; lives on the job's thread only.
+class DownloadJob::JobRun {
 public:
-    explicit Pipeline(DownloadJob& job);
+    explicit JobRun(DownloadJob& job);
     JobResult Run();
 
 private:
     // The sink one album's cursor hands its pictures to.
     class AlbumPictures : public PictureSink {
     public:
-        AlbumPictures(Pipeline& pipeline, int album) : pipeline_(pipeline), album_(album) {}
+        AlbumPictures(JobRun& run, int album) : run_(run), album_(album) {}
         bool AddPicture(const PictureEntry& entry) override {
-            return pipeline_.PictureListedFor(album_, entry);
+            return run_.PictureListed(album_, entry);
         }
-        bool VerifyAlbum(const QString& albumKey) override { return pipeline_.Verify(albumKey); }
+        bool VerifyAlbum(const QString& albumKey) override { return run_.Verify(albumKey); }
 
     private:
-        Pipeline& pipeline_;
+        JobRun& run_;
         int album_;
     };
 
+    // Setup.
     bool PrepareJobFolder();
     bool OpenArchive();
-    bool ConnectAria2();
+    bool MakeTransport();
     bool WriteAria2Input();
-    bool Stopping() const { return job_.StopRequested(); }
-    bool ListOnly() const { return (job_.inputs_.rules.optionFlags & OPT_LIST_ONLY) != 0; }
-    // Nothing is downloaded: address lists, or one aria2 input file, are written instead.
-    bool Planning() const { return ListOnly() || !job_.inputs_.aria2Input.isEmpty(); }
-    bool Done() const;
 
-    // Scheduling: what goes out when a slot is free.
+    bool Stopping() const { return job_.StopRequested(); }
+    bool ListOnly() const { return (inputs_.rules.optionFlags & OPT_LIST_ONLY) != 0; }
+    // Nothing is downloaded: address lists, or one aria2 input file, are written instead.
+    bool Planning() const { return ListOnly() || !inputs_.aria2Input.isEmpty(); }
+    bool Done() const;
+    void OnJobThread() const { assert(std::this_thread::get_id() == thread_); }
+    AlbumLedger& ledger() { return *ledger_; }
+
+    // Scheduling.
     void StartRequests();
     bool StartPage();
     bool StartPicture();
+    bool PicturesCanStart() const;
     void BeginAlbum(int index);
     void SetListing(int index, AlbumRun::Listing listing);
     void SubmitPage(int index);
-    void SubmitPicture(int id);
+    void Send(int picture);
     Clock::time_point NextWake() const;
-    bool SharesFolderWithUnfinished(int index) const;
 
-    // Outcomes.
+    // Listing.
     void Handle(Completion& completion);
     void PageArrived(int index, bool ok, const UrlResponse& response);
+    void PageFailed(int index, const PageFailure& failure);
     void TakePage(int index, const QString& text);
     void TakeHeldPages();
-    bool PictureListedFor(int index, const PictureEntry& entry);
+    bool PictureListed(int album, const PictureEntry& entry);
     bool Verify(const QString& albumKey);
     void EndListing(int index, ListingEnd end);
-    void PictureArrived(int id, bool ok, const UrlResponse& response);
-    void EndPicture(const ActivePicture& active, PictureOutcome outcome, const QString& reason,
-                    const UrlResponse& response);
-    bool EndIfArchived(int index, int picture);
-    void RecordSaved(AlbumRun& album, int picture, qint64 size);
-    void RecordRepairs(AlbumRun& album);
-    void ArchiveFailed(const QString& error);
-    void ApplyStop();
-    void TakeHandedOver(const std::vector<Aria2Ended>& ended);
-    void MoveDueWaits(Clock::time_point now);
+    void GiveAlbums();
 
-    // Per-album effects, in album order.
-    void FinishAlbumsInOrder();
+    // A picture's life.
+    PictureLife& Life(int picture) { return lives_[static_cast<size_t>(picture)]; }
+    PlannedPicture& Planned(const PictureLife& life) {
+        return ledger().at(life.album).naming.batch.pictures[static_cast<size_t>(life.index)];
+    }
+    QString PathOf(const PictureLife& life) {
+        return ledger().at(life.album).naming.batch.albumFolder + Planned(life).fileName;
+    }
+    int NewLife(int album);
+    void Plan(int picture);
+    void Arrived(const TransportEnd& end);
+    void Place(int picture, const UrlResponse& response);
+    void Finish(int picture, const PictureEnd& end);
+    void Record(int picture, qint64 size);
+    void ApplyStop();
     void ReleaseHeldPictures();
-    void FinishAlbum(AlbumRun& album);
+    void Flush();
 
     JobProgress Progress() const { return {listed_, ended_, bytes_}; }
 
     DownloadJob& job_;
     JobView& view_;
     const DownloadJobInputs& inputs_;
-    const int budget_;
-    const int lowWater_;  // fewer pictures waiting than this: list pages go first
+    const std::thread::id thread_;
     NamingJob namingJob_;
+    JobResult result_;
     std::unique_ptr<JobFolders> folders_;
     std::unique_ptr<DownloadArchive> archive_;
-    std::unique_ptr<Aria2Handoff> handoff_;
-    QByteArray aria2Input_;  // the input file's entries so far
-    QString service_;        // the archive's name of the albums' service
-    std::vector<AlbumRun> albums_;
-    JobResult result_;
-
-    int begun_ = 0;         // albums whose listing has begun
-    int listing_ = 0;       // albums whose listing runs now
-    int firstUnfixed_ = 0;  // the first album whose folder is not fixed yet
-    int nextToFinish_ = 0;
-    int inFlight_ = 0;
-    int handed_ = 0;  // pictures with the aria2 daemon: they take no request slot
+    QString service_;  // the archive's name of the albums' service
+    std::unique_ptr<SavedPictures> saved_;
+    std::unique_ptr<AlbumLedger> ledger_;
+    JobScheduler scheduler_;
+    std::unique_ptr<PictureTransport> transport_;
+    std::deque<PictureLife> lives_;  // by picture number, in listing order
     bool stopApplied_ = false;
 
-    std::set<int> readyPages_;   // albums whose next page may be asked for, in album order
-    std::set<int> pausedPages_;  // albums whose page waits for a busy server's pause
-    std::deque<WaitingPicture> waiting_;
-    std::unordered_map<int, ActivePicture> active_;  // by request number
-    std::vector<int> delayed_;                       // request numbers waiting for their pause
-    std::set<int> heldAlbums_;  // albums with pictures held back for an earlier album
-    QHash<QString, Clock::time_point> hostWaitsUntil_;
-    int nextRequest_ = 0;
-
     int listed_ = 0;   // pictures listed
-    int ended_ = 0;    // pictures whose transfer ended
+    int ended_ = 0;    // pictures ended, in any way
     int settled_ = 0;  // pictures that no longer count as listed ahead
     qint64 bytes_ = 0;
 };
 
-DownloadJob::Pipeline::Pipeline(DownloadJob& job)
+DownloadJob::JobRun::JobRun(DownloadJob& job)
     : job_(job),
       view_(job.view_),
       inputs_(job.inputs_),
-      budget_(std::clamp<int>(job.inputs_.params.threadCount, 1, 15)),
-      lowWater_(4 * budget_) {
+      thread_(std::this_thread::get_id()),
+      scheduler_(job.inputs_.params.threadCount) {
     namingJob_.rules = inputs_.rules;
     namingJob_.accountFolder = inputs_.accountFolder;
     namingJob_.chosenAlbums = static_cast<uint32_t>(inputs_.albums.size());
@@ -217,7 +155,9 @@ DownloadJob::Pipeline::Pipeline(DownloadJob& job)
     result_.maxSizeKb = inputs_.params.maxSizeKb;
 }
 
-bool DownloadJob::Pipeline::PrepareJobFolder() {
+// --- Setup ---------------------------------------------------------------------------------
+
+bool DownloadJob::JobRun::PrepareJobFolder() {
     QString path = inputs_.savePath.trimmed();
     if (path.isEmpty()) {
         view_.ShowMessage(QStringLiteral("请先设置保存路径"), MessageTitle());
@@ -231,7 +171,8 @@ bool DownloadJob::Pipeline::PrepareJobFolder() {
     path += inputs_.accountFolder + inputs_.subFolder;
     QString error;
     if (!MakeFolderChain(path, view_, &error)) {
-        view_.ShowMessage(QStringLiteral("请检测设置的保存路径是否有误"), MessageTitle());
+        view_.ShowMessage(QStringLiteral("请检测设置的保存路径是否有误\n%1").arg(error),
+                          MessageTitle());
         result_.setupFailed = true;
         result_.setupError = error;
         return false;
@@ -241,7 +182,7 @@ bool DownloadJob::Pipeline::PrepareJobFolder() {
     return true;
 }
 
-bool DownloadJob::Pipeline::OpenArchive() {
+bool DownloadJob::JobRun::OpenArchive() {
     if (inputs_.archivePath.isEmpty() || Planning()) {
         return true;  // address lists are written whole, archive or not
     }
@@ -260,26 +201,36 @@ bool DownloadJob::Pipeline::OpenArchive() {
     return true;
 }
 
-bool DownloadJob::Pipeline::ConnectAria2() {
-    if (!inputs_.aria2.enabled() || Planning()) {
+bool DownloadJob::JobRun::MakeTransport() {
+    if (Planning()) {
         return true;
     }
-    handoff_ = std::make_unique<Aria2Handoff>(inputs_.aria2, inputs_.params, job_.queue_);
+    if (!inputs_.aria2.enabled()) {
+        transport_ = std::make_unique<OwnTransfers>(inputs_.params, job_.stop_, job_.queue_);
+        return true;
+    }
+    auto handoff =
+        std::make_unique<Aria2Handoff>(inputs_.aria2, inputs_.params, job_.stop_, job_.queue_);
     QString error;
-    if (!handoff_->Check(error)) {
+    if (!handoff->Check(error)) {
+        if (Stopping()) {
+            error = QStringLiteral("stopped");
+        }
         view_.ShowMessage(QStringLiteral("无法交给 aria2 下载：%1").arg(error), MessageTitle());
         result_.setupFailed = true;
         result_.setupError = error;
-        handoff_.reset();
+        result_.stopped = Stopping();
         return false;
     }
+    transport_ = std::move(handoff);
     return true;
 }
 
 // The input file is written whole at the end (only its owner may read it: it holds cookies).
-bool DownloadJob::Pipeline::WriteAria2Input() {
+bool DownloadJob::JobRun::WriteAria2Input() {
+    const QByteArray& content = ledger().aria2Input();
     QSaveFile file(inputs_.aria2Input);
-    if (!file.open(QIODevice::WriteOnly) || file.write(aria2Input_) != aria2Input_.size() ||
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !file.commit()) {
         result_.setupError =
             QStringLiteral("cannot write %1: %2").arg(inputs_.aria2Input, file.errorString());
@@ -289,29 +240,37 @@ bool DownloadJob::Pipeline::WriteAria2Input() {
     return true;
 }
 
-JobResult DownloadJob::Pipeline::Run() {
-    if (!PrepareJobFolder() || !OpenArchive() || !ConnectAria2()) {
+JobResult DownloadJob::JobRun::Run() {
+    if (!PrepareJobFolder() || !OpenArchive() || !MakeTransport()) {
         return result_;
     }
+    saved_ = std::make_unique<SavedPictures>(archive_.get());
+    ledger_ = std::make_unique<AlbumLedger>(
+        AlbumLedger::Effects{view_, inputs_, result_, *saved_, archive_.get(), service_},
+        folders_->jobFolder());
     view_.JobStarted(result_.albums);
-    if (inputs_.albums.isEmpty()) {
-        view_.ShowMessage(QStringLiteral("请先选择要下载的相册"), MessageTitle());
-    }
-    albums_.resize(static_cast<size_t>(inputs_.albums.size()));
-    for (size_t i = 0; i < albums_.size(); ++i) {
-        albums_[i].naming.album = inputs_.albums[static_cast<qsizetype>(i)];
-        albums_[i].naming.batch.albumFolder = folders_->jobFolder();
-        albums_[i].position = static_cast<int>(i) + 1;
+    if (inputs_.retry.isEmpty()) {
+        for (const ST_PERLISTRECORD& album : inputs_.albums) {
+            ledger().Add(album);
+        }
+    } else {
+        GiveAlbums();
     }
     for (;;) {
         if (Stopping()) {
             ApplyStop();
         }
-        MoveDueWaits(Clock::now());
-        FinishAlbumsInOrder();  // a finished album may let the next one sharing its folder go on
+        const Clock::time_point now = Clock::now();
+        scheduler_.MoveDuePages(now);
+        if (ledger().FinishInOrder()) {
+            ReleaseHeldPictures();  // the next album sharing a folder may go on
+        }
         StartRequests();
-        if (handoff_) {
-            handoff_->Pump(Clock::now());
+        if (transport_) {
+            transport_->Pump(now);
+        }
+        if (const auto flush = saved_->NextFlush(); flush && *flush <= now) {
+            Flush();
         }
         if (Done()) {
             break;
@@ -319,6 +278,9 @@ JobResult DownloadJob::Pipeline::Run() {
         for (Completion& completion : job_.queue_->Wait(NextWake())) {
             Handle(completion);
         }
+    }
+    if (archive_) {
+        Flush();  // the last rows, after their files
     }
     result_.stopped = Stopping();
     result_.listed = listed_;
@@ -331,19 +293,72 @@ JobResult DownloadJob::Pipeline::Run() {
     return result_;
 }
 
-bool DownloadJob::Pipeline::Done() const {
-    if (inFlight_ > 0 || handed_ > 0) {
+bool DownloadJob::JobRun::Done() const {
+    if (scheduler_.InFlight() > 0 || (transport_ && transport_->Running() > 0)) {
         return false;
     }
-    const int last = Stopping() ? begun_ : static_cast<int>(albums_.size());
-    return nextToFinish_ >= last;
+    const int last = Stopping() ? ledger_->begun() : ledger_->size();
+    return ledger_->FinishedUpTo(last);
+}
+
+void DownloadJob::JobRun::Flush() {
+    const SavedPictures::Outcome outcome = saved_->Flush();
+    if (archive_ && !outcome.error.isEmpty()) {
+        result_.unrecorded += outcome.unrecorded;
+        result_.ArchiveFailed(inputs_.archivePath, outcome.error);
+    }
+}
+
+// The pictures of an earlier job's failures, each album's batch as it was planned.
+void DownloadJob::JobRun::GiveAlbums() {
+    QHash<QString, int> byFolder;
+    for (const PictureFailure& failure : inputs_.retry) {
+        int index = byFolder.value(failure.albumFolder, -1);
+        if (index < 0) {
+            ST_PERLISTRECORD record;
+            record.strName = failure.albumName;
+            ledger().Add(record);
+            index = ledger().size() - 1;
+            byFolder.insert(failure.albumFolder, index);
+            AlbumRun& album = ledger().at(index);
+            album.given = true;
+            album.naming.batch.albumFolder = failure.albumFolder;
+            BeginAlbum(ledger().Begin());
+            album.folderBusy = !folders_->Lock(failure.albumFolder);
+        }
+        AlbumRun& album = ledger().at(index);
+        if (album.folderBusy) {
+            continue;
+        }
+        PlannedPicture picture;
+        picture.addresses = failure.addresses;
+        picture.fileName = failure.fileName;
+        picture.extraHeaders = failure.extraHeaders;
+        picture.id = failure.pictureId;
+        album.naming.batch.foldedNames.insert(picture.fileName.toCaseFolded());
+        album.naming.batch.pictures.push_back(picture);
+        const int life = NewLife(index);
+        view_.PictureListed({album.position, album.listed(), Progress()});
+        Plan(life);
+    }
+    result_.albums = ledger().size();
+    for (int i = 0; i < ledger().size(); ++i) {
+        EndListing(i, ListingEnd::Complete);
+    }
 }
 
 // --- Scheduling ----------------------------------------------------------------------------
 
-void DownloadJob::Pipeline::StartRequests() {
-    while (!Stopping() && inFlight_ < budget_) {
-        const bool listFirst = static_cast<int>(waiting_.size()) < lowWater_;
+bool DownloadJob::JobRun::PicturesCanStart() const {
+    if (!transport_) {
+        return false;
+    }
+    return transport_->TakesSlots() ? scheduler_.HasSlot() : !transport_->Full();
+}
+
+void DownloadJob::JobRun::StartRequests() {
+    while (!Stopping()) {
+        const bool listFirst = scheduler_.ListFirst();
         if (listFirst && StartPage()) {
             continue;
         }
@@ -357,22 +372,26 @@ void DownloadJob::Pipeline::StartRequests() {
     }
 }
 
-bool DownloadJob::Pipeline::StartPage() {
+bool DownloadJob::JobRun::StartPage() {
+    if (!scheduler_.HasSlot()) {
+        return false;
+    }
+    AlbumLedger& albums = ledger();
     if (listed_ - settled_ >= kMostPicturesAhead) {
         // Enough listed ahead: the pictures catch up first. The first unfinished album still
         // lists on, since held pictures of later albums wait for it to finish.
-        if (readyPages_.count(nextToFinish_) == 0) {
+        if (!scheduler_.IsPageReady(albums.nextToFinish())) {
             return false;
         }
-        SubmitPage(nextToFinish_);
+        SubmitPage(albums.nextToFinish());
         return true;
     }
-    if (!readyPages_.empty()) {
-        SubmitPage(*readyPages_.begin());
+    if (const std::optional<int> ready = scheduler_.FirstReadyPage()) {
+        SubmitPage(*ready);
         return true;
     }
-    if (begun_ < static_cast<int>(albums_.size()) && listing_ < 2 * budget_) {
-        const int index = begun_;
+    if (albums.begun() < albums.size() && albums.listing() < 2 * scheduler_.budget()) {
+        const int index = albums.Begin();
         BeginAlbum(index);
         SubmitPage(index);
         return true;
@@ -380,25 +399,63 @@ bool DownloadJob::Pipeline::StartPage() {
     return false;
 }
 
-void DownloadJob::Pipeline::BeginAlbum(int index) {
-    AlbumRun& album = albums_[static_cast<size_t>(index)];
-    ++begun_;
-    ++listing_;
+bool DownloadJob::JobRun::StartPicture() {
+    if (!PicturesCanStart()) {
+        return false;
+    }
+    const std::optional<int> next = scheduler_.NextPicture(Clock::now());
+    if (!next) {
+        return false;
+    }
+    Send(*next);
+    return true;
+}
+
+void DownloadJob::JobRun::Send(int picture) {
+    PictureLife& life = Life(picture);
+    assert(life.state == LifeState::Waiting || life.state == LifeState::Delayed ||
+           life.state == LifeState::InFlight || life.state == LifeState::WithDaemon);
+    const PlannedPicture& planned = Planned(life);
+    if (transport_->TakesSlots()) {
+        scheduler_.Took();
+        life.state = LifeState::InFlight;
+    } else {
+        life.state = LifeState::WithDaemon;
+    }
+    transport_->Send(picture, planned, CurrentAddress(planned, life.tries), PathOf(life));
+}
+
+void DownloadJob::JobRun::BeginAlbum(int index) {
+    AlbumRun& album = ledger().at(index);
     album.began = Clock::now();
+    job_.SetCurrentAlbumFolder(album.naming.batch.albumFolder);
+    view_.AlbumStarted({album.position, result_.albums, album.naming.album.strName});
+    if (album.given) {
+        return;
+    }
     album.cursor = job_.makeCursor_
                        ? job_.makeCursor_(album.naming.album)
                        : MakePictureCursor(inputs_.listType, album.naming.album, inputs_.forumName);
     album.pageRequest = album.cursor->NextRequest();
     SetListing(index, AlbumRun::Listing::Ready);
-    job_.SetCurrentAlbumFolder(album.naming.batch.albumFolder);
-    view_.AlbumStarted({album.position, result_.albums, album.naming.album.strName});
 }
 
-void DownloadJob::Pipeline::SubmitPage(int index) {
-    AlbumRun& album = albums_[static_cast<size_t>(index)];
+void DownloadJob::JobRun::SetListing(int index, AlbumRun::Listing listing) {
+    ledger().at(index).listing = listing;
+    if (listing == AlbumRun::Listing::Ready) {
+        scheduler_.PageReady(index);
+    } else if (listing != AlbumRun::Listing::Waiting) {
+        scheduler_.PageNotReady(index);
+    }
+}
+
+void DownloadJob::JobRun::SubmitPage(int index) {
+    AlbumRun& album = ledger().at(index);
     UrlRequest request = album.pageRequest;
     request.cancel = job_.stop_;
     const std::shared_ptr<CompletionQueue> queue = job_.queue_;
+    SetListing(index, AlbumRun::Listing::InFlight);
+    scheduler_.Took();
     const bool accepted =
         FetchUrlAsync(request, 0, [queue, index](UrlResponse&& response, bool ok) {
             queue->Push({Completion::Page, index, 0, ok, std::move(response)});
@@ -407,154 +464,41 @@ void DownloadJob::Pipeline::SubmitPage(int index) {
         UrlResponse refused;
         refused.error = QStringLiteral("network stopped");
         refused.errorKind = FetchError::Stopped;
-        SetListing(index, AlbumRun::Listing::InFlight);
-        PageArrived(index, false, refused);
-        return;
+        job_.queue_->Push({Completion::Page, index, 0, false, std::move(refused)});
     }
-    SetListing(index, AlbumRun::Listing::InFlight);
-    ++inFlight_;
 }
 
-bool DownloadJob::Pipeline::StartPicture() {
-    if (handoff_ && handed_ >= kMostHandedOver) {
-        return false;  // the daemon has enough queued; it runs them at its own pace
-    }
+Clock::time_point DownloadJob::JobRun::NextWake() const {
     const Clock::time_point now = Clock::now();
-    for (auto it = delayed_.begin(); it != delayed_.end(); ++it) {
-        if (active_.at(*it).due <= now) {
-            const int id = *it;
-            delayed_.erase(it);
-            SubmitPicture(id);
-            return true;
-        }
+    Clock::time_point next = scheduler_.NextWake(now, PicturesCanStart());
+    if (transport_) {
+        next = std::min(next, transport_->NextPump(now));
     }
-    if (waiting_.empty()) {
-        return false;
-    }
-    // A picture whose host asked to wait holds back the ones after it.
-    const WaitingPicture next = waiting_.front();
-    const PlannedPicture& picture = albums_[static_cast<size_t>(next.album)]
-                                        .naming.batch.pictures[static_cast<size_t>(next.picture)];
-    const auto wait = hostWaitsUntil_.constFind(QUrl(picture.addresses.value(0)).host());
-    if (wait != hostWaitsUntil_.constEnd() && *wait > now) {
-        return false;
-    }
-    waiting_.pop_front();
-    const int id = nextRequest_++;
-    active_.emplace(id, ActivePicture{next.album, next.picture, {}, now});
-    SubmitPicture(id);
-    return true;
-}
-
-void DownloadJob::Pipeline::SubmitPicture(int id) {
-    const ActivePicture& active = active_.at(id);
-    const AlbumRun& album = albums_[static_cast<size_t>(active.album)];
-    const PlannedPicture& picture =
-        album.naming.batch.pictures[static_cast<size_t>(active.picture)];
-    if (handoff_) {
-        handoff_->Add(id, picture, picture.addresses.value(active.state.onFallback ? 1 : 0),
-                      album.naming.batch.albumFolder + picture.fileName);
-        ++handed_;
-        return;
-    }
-    const UrlRequest request = MakePictureRequest(picture, album.naming.batch.albumFolder,
-                                                  inputs_.params, active.state, job_.stop_);
-    const std::shared_ptr<CompletionQueue> queue = job_.queue_;
-    const int albumIndex = active.album;
-    const bool accepted = FetchUrlAsync(
-        request, kPictureFetchFlags, [queue, albumIndex, id](UrlResponse&& response, bool ok) {
-            queue->Push({Completion::Picture, albumIndex, id, ok, std::move(response)});
-        });
-    if (!accepted) {
-        UrlResponse refused;
-        refused.error = QStringLiteral("network stopped");
-        refused.errorKind = FetchError::Stopped;
-        PictureArrived(id, false, refused);
-        return;
-    }
-    ++inFlight_;
-}
-
-// Albums without a folder of their own go into the job folder one after the other: names repeat
-// across albums, and two pictures of one name must never be written at once.
-bool DownloadJob::Pipeline::SharesFolderWithUnfinished(int index) const {
-    const QString& folder = albums_[static_cast<size_t>(index)].naming.batch.albumFolder;
-    if (folder != folders_->jobFolder()) {
-        return false;  // an album's own folder is never given to another album
-    }
-    for (int i = nextToFinish_; i < index; ++i) {
-        if (albums_[static_cast<size_t>(i)].naming.batch.albumFolder == folder) {
-            return true;
-        }
-    }
-    return false;
-}
-
-Clock::time_point DownloadJob::Pipeline::NextWake() const {
-    Clock::time_point next = Clock::now() + std::chrono::hours(1);
-    if (inFlight_ < budget_) {  // a due picture waits for a slot, not for the time
-        for (int id : delayed_) {
-            next = std::min(next, active_.at(id).due);
-        }
-    }
-    for (int i : pausedPages_) {
-        next = std::min(next, albums_[static_cast<size_t>(i)].pageDue);
-    }
-    if (!waiting_.empty() && inFlight_ < budget_) {
-        for (const Clock::time_point until : hostWaitsUntil_) {
-            if (until > Clock::now()) {
-                next = std::min(next, until);
-            }
-        }
-    }
-    if (handoff_) {
-        next = std::min(next, handoff_->NextPump(Clock::now()));
+    if (const auto flush = saved_->NextFlush()) {
+        next = std::min(next, *flush);
     }
     return next;
 }
 
-void DownloadJob::Pipeline::MoveDueWaits(Clock::time_point now) {
-    for (auto it = pausedPages_.begin(); it != pausedPages_.end();) {
-        const int index = *it++;
-        if (albums_[static_cast<size_t>(index)].pageDue <= now) {
-            SetListing(index, AlbumRun::Listing::Ready);
-        }
-    }
-}
+// --- Listing -------------------------------------------------------------------------------
 
-void DownloadJob::Pipeline::SetListing(int index, AlbumRun::Listing listing) {
-    albums_[static_cast<size_t>(index)].listing = listing;
-    if (listing == AlbumRun::Listing::Ready) {
-        readyPages_.insert(index);
-    } else {
-        readyPages_.erase(index);
-    }
-    if (listing == AlbumRun::Listing::Waiting) {
-        pausedPages_.insert(index);
-    } else {
-        pausedPages_.erase(index);
-    }
-}
-
-// --- Outcomes ------------------------------------------------------------------------------
-
-void DownloadJob::Pipeline::Handle(Completion& completion) {
-    if (completion.kind == Completion::Rpc) {
-        if (handoff_) {
-            TakeHandedOver(handoff_->Take(completion));
-        }
+void DownloadJob::JobRun::Handle(Completion& completion) {
+    OnJobThread();
+    if (completion.kind == Completion::Page) {
+        scheduler_.Gave();
+        PageArrived(completion.album, completion.ok, completion.response);
         return;
     }
-    --inFlight_;
-    if (completion.kind == Completion::Page) {
-        PageArrived(completion.album, completion.ok, completion.response);
-    } else {
-        PictureArrived(completion.request, completion.ok, completion.response);
+    if (completion.kind == Completion::Picture) {
+        scheduler_.Gave();
+    }
+    for (const TransportEnd& end : transport_->Take(completion)) {
+        Arrived(end);
     }
 }
 
-void DownloadJob::Pipeline::PageArrived(int index, bool ok, const UrlResponse& response) {
-    AlbumRun& album = albums_[static_cast<size_t>(index)];
+void DownloadJob::JobRun::PageArrived(int index, bool ok, const UrlResponse& response) {
+    AlbumRun& album = ledger().at(index);
     if (Stopping()) {
         EndListing(index, ListingEnd::Stopped);
         return;
@@ -563,25 +507,27 @@ void DownloadJob::Pipeline::PageArrived(int index, bool ok, const UrlResponse& r
         JudgePage(album.pageRequest, response, ok, album.pageRetries, inputs_.retries);
     if (verdict.step == PageVerdict::Retry) {
         ++album.pageRetries;
-        album.pageDue = Clock::now() + std::chrono::seconds(verdict.waitSeconds);
-        SetListing(index, AlbumRun::Listing::Waiting);
+        album.listing = AlbumRun::Listing::Waiting;
+        scheduler_.PagePaused(index, Clock::now() + std::chrono::seconds(verdict.waitSeconds));
+        return;
+    }
+    if (verdict.step == PageVerdict::Failed) {
+        PageFailed(index, verdict.failure);
+        return;
+    }
+    if (response.body.isEmpty()) {
+        // An empty answer says nothing of the album's end: the album is not known to be whole.
+        PageFailed(index, {album.pageRequest.url.trimmed(),
+                           QStringLiteral("empty answer"),
+                           FetchError::Empty,
+                           response.statusCode,
+                           {}});
         return;
     }
     QString text;
-    PageFailure failure = verdict.failure;
-    if (verdict.step == PageVerdict::Failed ||
-        !PageTextOf(album.pageRequest, response, album.cursor->TextFlags(), text, failure)) {
-        result_.pageFailures.append(failure);
-        view_.PageFailed(failure);
-        EndListing(index, ListingEnd::PageFailed);
-        return;
-    }
-    if (text.isEmpty()) {
-        EndListing(index, ListingEnd::Complete);
-        return;
-    }
+    response.GetText(text, album.cursor->TextFlags());
     album.pageRetries = 0;
-    if (index > firstUnfixed_) {
+    if (index > ledger().FirstUnfixed()) {
         album.heldText = text;
         SetListing(index, AlbumRun::Listing::Held);
         return;
@@ -590,47 +536,57 @@ void DownloadJob::Pipeline::PageArrived(int index, bool ok, const UrlResponse& r
     TakeHeldPages();
 }
 
-void DownloadJob::Pipeline::TakePage(int index, const QString& text) {
-    AlbumRun& album = albums_[static_cast<size_t>(index)];
+void DownloadJob::JobRun::PageFailed(int index, const PageFailure& failure) {
+    result_.pageFailures.append(failure);
+    view_.PageFailed(failure);
+    EndListing(index, ListingEnd::PageFailed);
+}
+
+void DownloadJob::JobRun::TakePage(int index, const QString& text) {
+    AlbumRun& album = ledger().at(index);
     AlbumPictures sink(*this, index);
-    const bool more = album.cursor->TakePage(text, sink);
+    const PageStep step = text.isEmpty() ? PageStep::Ended : album.cursor->TakePage(text, sink);
     if (album.listing == AlbumRun::Listing::Ended) {
         return;
     }
-    if (!more) {
-        EndListing(index, Stopping() ? ListingEnd::Stopped : ListingEnd::Complete);
-        return;
+    switch (step) {
+        case PageStep::More:
+            album.pageRequest = album.cursor->NextRequest();
+            SetListing(index, AlbumRun::Listing::Ready);
+            return;
+        case PageStep::NeedsLogin:
+            EndListing(index, Stopping() ? ListingEnd::Stopped : ListingEnd::NeedsLogin);
+            return;
+        case PageStep::Ended:
+            EndListing(index, Stopping() ? ListingEnd::Stopped : ListingEnd::Complete);
+            return;
     }
-    album.pageRequest = album.cursor->NextRequest();
-    SetListing(index, AlbumRun::Listing::Ready);
 }
 
 // Albums name their pictures in album order, so that folder names are numbered as they would be
 // one album after the other: a page of a later album waits until the albums before it have
 // their folders.
-void DownloadJob::Pipeline::TakeHeldPages() {
+void DownloadJob::JobRun::TakeHeldPages() {
     for (;;) {
-        while (firstUnfixed_ < begun_ && albums_[static_cast<size_t>(firstUnfixed_)].folderFixed) {
-            ++firstUnfixed_;
-        }
-        if (firstUnfixed_ >= begun_) {
+        const int first = ledger().FirstUnfixed();
+        if (first >= ledger().begun()) {
             return;
         }
-        AlbumRun& album = albums_[static_cast<size_t>(firstUnfixed_)];
+        AlbumRun& album = ledger().at(first);
         if (album.listing != AlbumRun::Listing::Held) {
             return;
         }
         QString text;
         text.swap(album.heldText);
-        TakePage(firstUnfixed_, text);
+        TakePage(first, text);
         if (!album.folderFixed) {
             return;  // a page of pictures all known before: the folder is still open
         }
     }
 }
 
-bool DownloadJob::Pipeline::PictureListedFor(int index, const PictureEntry& entry) {
-    AlbumRun& album = albums_[static_cast<size_t>(index)];
+bool DownloadJob::JobRun::PictureListed(int index, const PictureEntry& entry) {
+    AlbumRun& album = ledger().at(index);
     if (Stopping()) {
         return false;
     }
@@ -646,168 +602,239 @@ bool DownloadJob::Pipeline::PictureListedFor(int index, const PictureEntry& entr
     }
     if (!album.folderFixed) {
         album.folderFixed = true;
-        if (index == begun_ - 1) {
+        if (index == ledger().begun() - 1) {
             job_.SetCurrentAlbumFolder(album.naming.batch.albumFolder);
         }
     }
-    ++listed_;
-    if (Planning()) {
-        ++album.ended;
-        ++settled_;
-    } else if (EndIfArchived(index, album.listed() - 1)) {
-        // saved before: not asked for again
-    } else if (!album.heldPictures.empty() || SharesFolderWithUnfinished(index)) {
-        album.heldPictures.push_back(album.listed() - 1);
-        heldAlbums_.insert(index);
-    } else {
-        waiting_.push_back({index, album.listed() - 1});
-    }
+    const int picture = NewLife(index);
     view_.PictureListed({album.position, album.listed(), Progress()});
+    Plan(picture);
     return true;
 }
 
-bool DownloadJob::Pipeline::Verify(const QString& albumKey) {
-    if (Stopping() ||
-        !view_.AskYesNo(QStringLiteral("为非公开相册,是否进行验证？\n\n验证成功后请手动关闭验证框"),
-                        MessageTitle())) {
-        return false;
-    }
-    view_.RequestLogin(XiangceVerifyUrl(albumKey));
-    return true;
+bool DownloadJob::JobRun::Verify(const QString& albumKey) {
+    return !Stopping() && view_.OfferLogin(XiangceVerifyUrl(albumKey));
 }
 
-void DownloadJob::Pipeline::EndListing(int index, ListingEnd end) {
-    AlbumRun& album = albums_[static_cast<size_t>(index)];
+void DownloadJob::JobRun::EndListing(int index, ListingEnd end) {
+    AlbumRun& album = ledger().at(index);
     if (album.listing == AlbumRun::Listing::Ended) {
         return;
     }
     SetListing(index, AlbumRun::Listing::Ended);
     album.end = end;
-    album.folderFixed = true;
     album.heldText.clear();
     album.cursor.reset();
-    --listing_;
+    ledger().ListingEnded(index);
     if (album.skipRule && end == ListingEnd::Complete) {
         ++result_.skippedByRule;
     }
     if (album.folderBusy) {
         result_.busyAlbums.append({album.naming.album.strName, album.naming.batch.albumFolder});
     }
+    if (end == ListingEnd::NeedsLogin) {
+        result_.loginAlbums.append(
+            {album.naming.album.strName, XiangceVerifyUrl(album.naming.album.strKey)});
+    }
     view_.AlbumListed({album.position, album.listed(), end, Planning(), album.folderBusy,
                        album.naming.batch.albumFolder});
     TakeHeldPages();
 }
 
-void DownloadJob::Pipeline::PictureArrived(int id, bool ok, const UrlResponse& response) {
-    ActivePicture& active = active_.at(id);
-    const AlbumRun& album = albums_[static_cast<size_t>(active.album)];
-    const PlannedPicture& picture =
-        album.naming.batch.pictures[static_cast<size_t>(active.picture)];
-    const PictureVerdict verdict =
-        JudgePicture(ok, response, picture, active.state, inputs_.retries, Stopping());
-    switch (verdict.step) {
-        case PictureVerdict::Fallback:
-            active.state.onFallback = true;
-            ++active.state.retries;  // the fallback counts among the picture's requests
-            SubmitPicture(id);
-            return;
-        case PictureVerdict::Retry: {
-            ++active.state.retries;
-            active.due = Clock::now() + std::chrono::seconds(verdict.waitSeconds);
-            hostWaitsUntil_.insert(
-                QUrl(picture.addresses.value(active.state.onFallback ? 1 : 0)).host(), active.due);
-            delayed_.push_back(id);
-            return;
-        }
-        case PictureVerdict::Saved:
-            EndPicture(active, PictureOutcome::Saved, QString(), response);
-            break;
-        case PictureVerdict::SkippedBySize:
-            EndPicture(active, PictureOutcome::SkippedBySize, verdict.reason, response);
-            break;
-        case PictureVerdict::Stopped:
-            EndPicture(active, PictureOutcome::Stopped, verdict.reason, response);
-            break;
-        case PictureVerdict::Failed:
-            EndPicture(active, PictureOutcome::Failed, verdict.reason, response);
-            break;
-    }
-    active_.erase(id);
+// --- A picture's life ----------------------------------------------------------------------
+
+int DownloadJob::JobRun::NewLife(int album) {
+    PictureLife life;
+    life.album = album;
+    life.index = ledger().at(album).listed() - 1;
+    lives_.push_back(life);
+    ++listed_;
+    return static_cast<int>(lives_.size()) - 1;
 }
 
-void DownloadJob::Pipeline::EndPicture(const ActivePicture& active, PictureOutcome outcome,
-                                       const QString& reason, const UrlResponse& response) {
-    AlbumRun& album = albums_[static_cast<size_t>(active.album)];
-    const PlannedPicture& picture =
-        album.naming.batch.pictures[static_cast<size_t>(active.picture)];
+// A listed picture's way: planned into a list, held by the archive, held for an earlier album in
+// its folder, or waiting for a slot.
+void DownloadJob::JobRun::Plan(int picture) {
+    PictureLife& life = Life(picture);
+    AlbumRun& album = ledger().at(life.album);
+    if (Planning()) {
+        Finish(picture, PictureEnd(PictureOutcome::Planned));
+        return;
+    }
+    if (archive_) {
+        QString error;
+        const std::optional<bool> held =
+            archive_->Holds(service_, Planned(life).addresses.value(0), error);
+        if (!held) {
+            // An archive that cannot be read: the picture is downloaded as without one.
+            result_.ArchiveFailed(inputs_.archivePath, error);
+        } else if (*held) {
+            Finish(picture, PictureEnd(PictureOutcome::AlreadyDownloaded));
+            return;
+        }
+    }
+    if (!album.heldPictures.empty() || ledger().SharesFolderWithUnfinished(life.album)) {
+        life.state = LifeState::Held;
+        album.heldPictures.push_back(picture);
+        return;
+    }
+    life.state = LifeState::Waiting;
+    scheduler_.Queue(picture, HostOf(Planned(life).addresses.value(0)));
+}
+
+// The held pictures of albums that no unfinished earlier album shares a folder with go on.
+void DownloadJob::JobRun::ReleaseHeldPictures() {
+    for (int i = ledger().nextToFinish(); i < ledger().begun(); ++i) {
+        AlbumRun& album = ledger().at(i);
+        if (album.heldPictures.empty() || ledger().SharesFolderWithUnfinished(i)) {
+            continue;
+        }
+        for (const int picture : album.heldPictures) {
+            PictureLife& life = Life(picture);
+            life.state = LifeState::Waiting;
+            scheduler_.Queue(picture, HostOf(Planned(life).addresses.value(0)));
+        }
+        album.heldPictures.clear();
+    }
+}
+
+void DownloadJob::JobRun::Arrived(const TransportEnd& end) {
+    PictureLife& life = Life(end.picture);
+    if (end.handedOver) {
+        Finish(end.picture, PictureEnd(PictureOutcome::HandedOver));
+        return;
+    }
+    const PlannedPicture& planned = Planned(life);
+    const UrlResponse& response = end.response;
+    const PictureVerdict verdict =
+        JudgePicture(end.ok, response, planned, life.tries, inputs_.retries, Stopping());
+    PictureEnd ended;
+    ended.reason = verdict.reason;
+    ended.partialBytes = response.partialBytes;
+    ended.address = CurrentAddress(planned, life.tries);
+    switch (verdict.step) {
+        case PictureVerdict::Fallback:
+            life.tries.onFallback = true;
+            ++life.tries.retries;  // the fallback counts among the picture's requests
+            Send(end.picture);
+            return;
+        case PictureVerdict::Retry: {
+            ++life.tries.retries;
+            life.state = LifeState::Delayed;
+            scheduler_.Delay(end.picture, Clock::now() + std::chrono::seconds(verdict.waitSeconds),
+                             HostOf(ended.address));
+            return;
+        }
+        case PictureVerdict::Place:
+            Place(end.picture, response);
+            return;
+        case PictureVerdict::Saved:
+            ended.outcome = PictureOutcome::Saved;
+            ended.bytes = response.bodyLength;
+            break;
+        case PictureVerdict::SkippedBySize:
+            ended.outcome = PictureOutcome::SkippedBySize;
+            break;
+        case PictureVerdict::Stopped:
+            ended.outcome = PictureOutcome::Stopped;
+            break;
+        case PictureVerdict::Failed:
+            ended.outcome = PictureOutcome::Failed;
+            break;
+    }
+    Finish(end.picture, ended);
+}
+
+// A whole picture found a file under its name: never written over.
+void DownloadJob::JobRun::Place(int picture, const UrlResponse& response) {
+    PictureLife& life = Life(picture);
+    DownloadBatch& batch = ledger().at(life.album).naming.batch;
+    const Placement placement =
+        PlaceBesideExisting(batch, life.index, PartialFile(PathOf(life)).path());
+    PictureEnd ended;
+    ended.bytes = response.bodyLength;
+    switch (placement.kind) {
+        case Placement::Placed:
+            ended.outcome = PictureOutcome::Saved;
+            break;
+        case Placement::SameFile:
+            ended.outcome = PictureOutcome::AlreadyOnDisk;
+            break;
+        case Placement::Failed:
+            ended.outcome = PictureOutcome::Failed;
+            ended.reason = placement.error;
+            ended.address = CurrentAddress(Planned(life), life.tries);
+            break;
+    }
+    Finish(picture, ended);
+}
+
+// The one end of a picture: every effect of it happens here, once.
+void DownloadJob::JobRun::Finish(int picture, const PictureEnd& end) {
+    OnJobThread();
+    PictureLife& life = Life(picture);
+    assert(life.state != LifeState::Ended);
+    life.state = LifeState::Ended;
+    AlbumRun& album = ledger().at(life.album);
+    const PlannedPicture& planned = Planned(life);
     ++album.ended;
-    ++ended_;
     ++settled_;
-    switch (outcome) {
+    if (end.outcome == PictureOutcome::Planned) {
+        return;  // written into a list when the album finishes
+    }
+    ++ended_;
+    switch (end.outcome) {
         case PictureOutcome::Saved:
             ++album.saved;
             ++result_.saved;
-            bytes_ += response.bodyLength;
-            RecordSaved(album, active.picture, response.bodyLength);
+            bytes_ += end.bytes;
+            Record(picture, end.bytes);
+            break;
+        case PictureOutcome::AlreadyOnDisk:
+            ++album.saved;
+            ++result_.alreadyOnDisk;
+            Record(picture, end.bytes);  // a picture renamed into place before a kill
             break;
         case PictureOutcome::AlreadyDownloaded:
-            break;  // ended before any request (EndIfArchived)
+            ++result_.alreadyDownloaded;
+            break;
         case PictureOutcome::HandedOver:
             ++album.handedOver;
             ++result_.handedOver;
             break;
         case PictureOutcome::Failed:
             ++album.failed;
-            result_.failures.append(
-                {picture.addresses.value(active.state.onFallback ? 1 : 0), reason});
+            result_.failures.append({album.naming.album.strName, album.naming.batch.albumFolder,
+                                     planned.fileName, end.address, planned.addresses,
+                                     planned.extraHeaders, planned.id, end.reason});
             break;
         case PictureOutcome::SkippedBySize:
             ++result_.skippedBySize;
             break;
         case PictureOutcome::Stopped:
             ++album.stopped;
+            ++result_.stoppedPictures;
+            break;
+        case PictureOutcome::Planned:
             break;
     }
-    if (outcome != PictureOutcome::Saved && response.partialBytes > 0) {
+    if (end.outcome != PictureOutcome::Saved && end.partialBytes > 0) {
         ++result_.partialsKept;
     }
-    view_.PictureEnded({album.position, outcome, picture.addresses.value(0), reason, Progress()});
+    view_.PictureEnded({album.position, end.outcome, album.naming.album.strName, PathOf(life),
+                        planned.addresses.value(0), end.reason, end.bytes, Progress()});
 }
 
-// A picture the archive holds ends at once, as already downloaded. An archive that cannot be
-// read is a failure of the job's records: the picture is then downloaded as without one.
-bool DownloadJob::Pipeline::EndIfArchived(int index, int picture) {
+// The picture's row, committed once its file is on the disk.
+void DownloadJob::JobRun::Record(int picture, qint64 size) {
+    const PictureLife& life = Life(picture);
+    const QString path = PathOf(life);
     if (!archive_) {
-        return false;
-    }
-    AlbumRun& album = albums_[static_cast<size_t>(index)];
-    const QString address =
-        album.naming.batch.pictures[static_cast<size_t>(picture)].addresses.value(0);
-    QString error;
-    const std::optional<bool> held = archive_->Holds(service_, address, error);
-    if (!held) {
-        ArchiveFailed(error);
-        return false;
-    }
-    if (!*held) {
-        return false;
-    }
-    ++album.ended;
-    ++ended_;
-    ++settled_;
-    ++result_.alreadyDownloaded;
-    view_.PictureEnded(
-        {album.position, PictureOutcome::AlreadyDownloaded, address, QString(), Progress()});
-    return true;
-}
-
-// Records a picture that is whole under its name.
-void DownloadJob::Pipeline::RecordSaved(AlbumRun& album, int picture, qint64 size) {
-    if (!archive_) {
+        saved_->Add(path, std::nullopt);
         return;
     }
-    const PlannedPicture& planned = album.naming.batch.pictures[static_cast<size_t>(picture)];
-    const QString path = album.naming.batch.albumFolder + planned.fileName;
+    AlbumRun& album = ledger().at(life.album);
+    const PlannedPicture& planned = Planned(life);
     ArchiveRecord record;
     record.service = service_;
     record.address = planned.addresses.value(0);
@@ -818,171 +845,46 @@ void DownloadJob::Pipeline::RecordSaved(AlbumRun& album, int picture, qint64 siz
     record.size = size;
     record.sha256 = FileSha256(path);
     record.savedAt = QDateTime::currentSecsSinceEpoch();
-    QString error;
     if (record.sha256.isEmpty()) {
-        error = QStringLiteral("cannot read %1").arg(path);
-    } else if (archive_->Record(record, error)) {
-        album.recorded.emplace_back(picture, planned.fileName);
+        ++result_.unrecorded;
+        result_.ArchiveFailed(inputs_.archivePath, QStringLiteral("cannot read %1").arg(path));
         return;
     }
-    ++result_.unrecorded;
-    ArchiveFailed(error);
+    saved_->Add(path, record);
+    album.recorded.emplace_back(life.index, planned.fileName);
 }
 
-// The records follow the files that a repair renamed.
-void DownloadJob::Pipeline::RecordRepairs(AlbumRun& album) {
-    const DownloadBatch& batch = album.naming.batch;
-    for (const auto& [picture, nameThen] : album.recorded) {
-        const PlannedPicture& planned = batch.pictures[static_cast<size_t>(picture)];
-        QString error;
-        if (planned.fileName != nameThen &&
-            !archive_->UpdatePath(service_, planned.addresses.value(0),
-                                  batch.albumFolder + planned.fileName, error)) {
-            ++result_.unrecorded;
-            ArchiveFailed(error);
-        }
-    }
-    album.recorded.clear();
-}
-
-void DownloadJob::Pipeline::ArchiveFailed(const QString& error) {
-    if (result_.archiveError.isEmpty()) {
-        result_.archiveError =
-            QStringLiteral("download archive %1: %2").arg(inputs_.archivePath, error);
-    }
-}
-
-// After a stop: nothing more goes out, pictures not started end unstarted, listings that are not
-// in flight end now (those in flight end when their page comes back, aborted).
-void DownloadJob::Pipeline::ApplyStop() {
+// After a stop: nothing more goes out; pictures not started end as stopped; listings that are
+// not in flight end now (those in flight end when their page comes back, aborted); the transport
+// ends what it can (a whole picture as saved).
+void DownloadJob::JobRun::ApplyStop() {
     if (stopApplied_) {
         return;
     }
     stopApplied_ = true;
-    for (const WaitingPicture& waiting : waiting_) {
-        AlbumRun& album = albums_[static_cast<size_t>(waiting.album)];
-        ++album.ended;
-        ++album.stopped;
-        ++settled_;
+    const PictureEnd stopped(PictureOutcome::Stopped, QStringLiteral("stopped"));
+    for (const int picture : scheduler_.TakeAll()) {
+        Finish(picture, stopped);
     }
-    waiting_.clear();
-    for (const int index : heldAlbums_) {
-        AlbumRun& album = albums_[static_cast<size_t>(index)];
-        const int held = static_cast<int>(album.heldPictures.size());
-        album.ended += held;
-        album.stopped += held;
-        settled_ += held;
-        album.heldPictures.clear();
+    for (int i = ledger().nextToFinish(); i < ledger().begun(); ++i) {
+        AlbumRun& album = ledger().at(i);
+        std::vector<int> held;
+        held.swap(album.heldPictures);
+        for (const int picture : held) {
+            Finish(picture, stopped);
+        }
     }
-    heldAlbums_.clear();
-    for (int id : delayed_) {
-        const ActivePicture& active = active_.at(id);
-        AlbumRun& album = albums_[static_cast<size_t>(active.album)];
-        ++album.ended;
-        ++album.stopped;
-        ++settled_;
-        active_.erase(id);
-    }
-    delayed_.clear();
-    for (int i = 0; i < begun_; ++i) {
-        const AlbumRun::Listing listing = albums_[static_cast<size_t>(i)].listing;
+    for (int i = 0; i < ledger().begun(); ++i) {
+        const AlbumRun::Listing listing = ledger().at(i).listing;
         if (listing != AlbumRun::Listing::Ended && listing != AlbumRun::Listing::InFlight) {
             EndListing(i, ListingEnd::Stopped);
         }
     }
-    if (handoff_) {
-        TakeHandedOver(handoff_->RemoveAll());  // the daemon lets go of the job's pictures
-    }
-}
-
-// Pictures whose end the daemon reported, each like a transfer of the job's own.
-void DownloadJob::Pipeline::TakeHandedOver(const std::vector<Aria2Ended>& ended) {
-    for (const Aria2Ended& picture : ended) {
-        --handed_;
-        if (picture.handedOver) {
-            EndPicture(active_.at(picture.id), PictureOutcome::HandedOver, QString(),
-                       picture.response);
-            active_.erase(picture.id);
-        } else {
-            PictureArrived(picture.id, picture.ok, picture.response);
+    if (transport_) {
+        for (const TransportEnd& end : transport_->Stop()) {
+            Arrived(end);
         }
     }
-}
-
-// --- Per-album effects ---------------------------------------------------------------------
-
-void DownloadJob::Pipeline::FinishAlbumsInOrder() {
-    bool finished = false;
-    while (nextToFinish_ < begun_) {
-        AlbumRun& album = albums_[static_cast<size_t>(nextToFinish_)];
-        if (album.listing != AlbumRun::Listing::Ended || album.ended < album.listed()) {
-            break;
-        }
-        FinishAlbum(album);
-        ++nextToFinish_;
-        finished = true;
-    }
-    if (finished) {
-        ReleaseHeldPictures();
-    }
-}
-
-// The held pictures of albums that no unfinished earlier album shares a folder with go on.
-void DownloadJob::Pipeline::ReleaseHeldPictures() {
-    for (auto it = heldAlbums_.begin(); it != heldAlbums_.end();) {
-        const int index = *it;
-        if (SharesFolderWithUnfinished(index)) {
-            ++it;
-            continue;
-        }
-        AlbumRun& album = albums_[static_cast<size_t>(index)];
-        for (const int picture : album.heldPictures) {
-            waiting_.push_back({index, picture});
-        }
-        album.heldPictures.clear();
-        it = heldAlbums_.erase(it);
-    }
-}
-
-void DownloadJob::Pipeline::FinishAlbum(AlbumRun& album) {
-    DownloadBatch& batch = album.naming.batch;
-    if (batch.size() > 0) {
-        if (!inputs_.aria2Input.isEmpty()) {
-            // The logins as they are now: one made during the job applies to later albums.
-            const QList<StoredCookie> cookies = CookieShare::AllCookies();
-            for (const PlannedPicture& picture : batch.pictures) {
-                aria2Input_ += Aria2InputEntry(picture, batch.albumFolder, cookies);
-            }
-        } else if (ListOnly()) {
-            if (album.end != ListingEnd::Stopped) {
-                const QString name = album.naming.album.strName;
-                WriteDownloadList(
-                    batch, batch.albumFolder + ListFileBaseName(name) + QStringLiteral(".lst"));
-                ++result_.listsWritten;
-            }
-        } else {
-            const bool whole = album.Whole();
-            const qint64 seconds =
-                std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - album.began)
-                    .count();
-            view_.AlbumFinished({album.position, album.naming.album.strName, batch.albumFolder,
-                                 album.listed(), album.saved, album.failed, seconds, whole});
-            if (whole) {
-                WriteDownloadedMarker(batch.pictures.front().AddressEntry(), batch.albumFolder);
-            }
-            const uint16_t options = album.handedOver > 0 ? 0 : inputs_.rules.optionFlags;
-            if (options & OPT_FIX_FORMAT) {
-                FixPictureFormats(batch);
-                RecordRepairs(album);
-            }
-            if (options & OPT_FIX_ORDER) {
-                FixPictureOrder(batch);
-            }
-        }
-    }
-    // What the album still holds is no longer needed.
-    batch.pictures = {};
-    batch.foldedNames = {};
 }
 
 // --- DownloadJob ---------------------------------------------------------------------------
@@ -997,7 +899,7 @@ DownloadJob::DownloadJob(DownloadJobInputs inputs, JobView& view, CursorFactory 
 DownloadJob::~DownloadJob() = default;
 
 JobResult DownloadJob::Run() {
-    return Pipeline(*this).Run();
+    return JobRun(*this).Run();
 }
 
 void DownloadJob::RequestStop() {

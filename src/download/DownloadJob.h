@@ -1,12 +1,11 @@
 #pragma once
 // One download job: the chosen albums listed and downloaded as one pipeline.
 //
-// At most params.threadCount requests are in flight over the whole job, list pages and pictures
-// together. Several albums are listed at once (each album's pages in order) while earlier ones
-// download; a freed slot goes to a list page first while few pictures wait, so the transfers
-// never wait for the listing. Per album, in album order, once its last picture has ended: the
-// finished notice, the previously-downloaded marker (only when the album is whole) and the
-// repairs. In list-only mode each album's address list is written instead.
+// Every planned picture has one life (PictureLife) and ends exactly once, in Finish, which does
+// all that its end means: the counts, the view's event, the archive's row, the album's tally. The
+// scheduler (JobScheduler) shares one request budget among list pages and pictures; the ledger
+// (AlbumLedger) finishes the albums in album order; the pictures travel by the job's own
+// transfers or an aria2 daemon (PictureTransport), which end and stop by the same rules.
 //
 // Run happens on the job's own thread; the network thread only hands outcomes back through a
 // queue. A stop (RequestStop, from any thread) aborts the requests in flight and wakes the job at
@@ -23,6 +22,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+
+class CompletionQueue;
 
 class DownloadJob {
 public:
@@ -44,15 +45,15 @@ public:
     QString CurrentAlbumFolder() const;
 
 private:
-    class Pipeline;
-    friend class Pipeline;
+    class JobRun;
+    friend class JobRun;
     void SetCurrentAlbumFolder(const QString& folder);
 
     DownloadJobInputs inputs_;
     JobView& view_;
     CursorFactory makeCursor_;
     const std::shared_ptr<std::atomic_bool> stop_;  // shared with every request as its cancel flag
-    std::shared_ptr<class CompletionQueue> queue_;
+    std::shared_ptr<CompletionQueue> queue_;
     mutable std::mutex mutex_;  // guards currentFolder_
     QString currentFolder_;
 };

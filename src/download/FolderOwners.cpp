@@ -1,23 +1,37 @@
 #include "download/FolderOwners.h"
 
-#include "net/FileLock.h"
+#include "download/SqliteStatement.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace {
 
-constexpr qint64 kLongestRecordFile = 64 * 1024 * 1024;
+constexpr int kBusyWaitMs = 10000;
+constexpr qint64 kLongestTextRecords = 64 * 1024 * 1024;
 
-QString Encoded(const QString& text) {
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
+constexpr const char* kCreate =
+    "CREATE TABLE IF NOT EXISTS owners (folder TEXT PRIMARY KEY NOT NULL, owner TEXT NOT NULL) "
+    "WITHOUT ROWID";
 
-QString Decoded(const QByteArray& text) {
-    return QUrl::fromPercentEncoding(text);
+// The records of the earlier text file: one per line, the folder's key and its owner, both
+// percent-encoded, a tab between.
+void TakeOverTextRecords(sqlite3* db, const QString& textFile) {
+    QFile file(textFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    for (const QByteArray& line : file.read(kLongestTextRecords).split('\n')) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab > 0) {
+            Statement insert(db, "INSERT OR IGNORE INTO owners (folder, owner) VALUES (?1, ?2)");
+            insert.Bind(1, QUrl::fromPercentEncoding(line.left(tab)))
+                .Bind(2, QUrl::fromPercentEncoding(line.mid(tab + 1)))
+                .Step();
+        }
+    }
 }
 
 }  // namespace
@@ -27,49 +41,61 @@ QString FolderKey(const QString& folder) {
     return key.toCaseFolded();
 }
 
-QHash<QString, QString> FolderOwners::Read() const {
-    QHash<QString, QString> owners;
-    QFile file(file_);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return owners;
-    }
-    // One record per line: the folder's key and its owner, both percent-encoded, a tab between.
-    for (const QByteArray& line : file.read(kLongestRecordFile).split('\n')) {
-        const qsizetype tab = line.indexOf('\t');
-        if (tab > 0) {
-            owners.insert(Decoded(line.left(tab)), Decoded(line.mid(tab + 1)));
-        }
-    }
-    return owners;
+FolderOwners::~FolderOwners() {
+    sqlite3_close(db_);
 }
 
-bool FolderOwners::Write(const QHash<QString, QString>& owners) const {
+bool FolderOwners::Open() {
+    if (db_ != nullptr || unusable_) {
+        return db_ != nullptr;
+    }
     QDir().mkpath(QFileInfo(file_).absolutePath());
-    QSaveFile file(file_);
-    if (!file.open(QIODevice::WriteOnly)) {
+    const bool existed = QFileInfo::exists(file_);
+    if (sqlite3_open_v2(QFile::encodeName(file_).constData(), &db_,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        unusable_ = true;
         return false;
     }
-    QByteArray text;
-    for (auto it = owners.constBegin(); it != owners.constEnd(); ++it) {
-        text += Encoded(it.key()).toLatin1() + '\t' + Encoded(it.value()).toLatin1() + '\n';
+    sqlite3_busy_timeout(db_, kBusyWaitMs);
+    // Made and filled under the write lock, so another process sees it whole.
+    bool ok = Execute(db_, "BEGIN IMMEDIATE") && Execute(db_, kCreate);
+    if (ok && !existed) {
+        const QString base = file_.section(QLatin1Char('.'), 0, -2);
+        TakeOverTextRecords(db_, (base.isEmpty() ? file_ : base) + QStringLiteral(".txt"));
     }
-    return file.write(text) == text.size() && file.commit();
-}
-
-bool FolderOwners::TryClaim(const QString& folder, const QString& album) const {
-    QDir().mkpath(QFileInfo(file_).absolutePath());
-    const FileLock lock = FileLock::Exclusive(file_ + QStringLiteral(".lock"));
-    QHash<QString, QString> owners = Read();
-    const QString key = FolderKey(folder);
-    const auto owner = owners.constFind(key);
-    if (owner != owners.constEnd()) {
-        return *owner == album;
+    ok = ok && Execute(db_, "COMMIT");
+    if (!ok) {
+        Execute(db_, "ROLLBACK");
+        sqlite3_close(db_);
+        db_ = nullptr;
+        unusable_ = true;  // not a records file: every folder counts as free
+        return false;
     }
-    owners.insert(key, album);
-    Write(owners);  // a record that cannot be written leaves the folder as free as before
+    Execute(db_, "PRAGMA journal_mode = WAL");
+    Execute(db_, "PRAGMA synchronous = NORMAL");
     return true;
 }
 
-QString FolderOwners::OwnerOf(const QString& folder) const {
-    return Read().value(FolderKey(folder));
+bool FolderOwners::TryClaim(const QString& folder, const QString& album) {
+    if (!Open()) {
+        return true;
+    }
+    const QString key = FolderKey(folder);
+    Statement insert(db_, "INSERT OR IGNORE INTO owners (folder, owner) VALUES (?1, ?2)");
+    insert.Bind(1, key).Bind(2, album).Step();
+    const QString owner = OwnerOf(folder);
+    return owner.isEmpty() || owner == album;
+}
+
+QString FolderOwners::OwnerOf(const QString& folder) {
+    if (!Open()) {
+        return {};
+    }
+    Statement select(db_, "SELECT owner FROM owners WHERE folder = ?1");
+    if (!select.ok() || select.Bind(1, FolderKey(folder)).Step() != SQLITE_ROW) {
+        return {};
+    }
+    return select.Text(0);
 }

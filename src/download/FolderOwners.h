@@ -1,29 +1,36 @@
 #pragma once
 // Which album owns which album folder, across jobs and processes. Kept outside the save folders
-// (a file in the per-user data folder), keyed by the folder's absolute path with letter case
-// ignored, so nothing new appears among the pictures and save trees copied to a file system that
-// ignores case stay apart.
+// (a SQLite file in the per-user data folder), keyed by the folder's absolute path with letter
+// case ignored, so nothing new appears among the pictures and save trees copied to a file system
+// that ignores case stay apart. A claim costs one indexed lookup, however many folders were made
+// before.
 
-#include <QHash>
 #include <QString>
+
+struct sqlite3;
 
 class FolderOwners {
 public:
-    // The record file; the records are read and written under "<file>.lock".
+    // The record file; made on the first claim. Records of the earlier text file beside it
+    // ("album-folders.txt") are taken over when the file is made.
     explicit FolderOwners(const QString& recordFile) : file_(recordFile) {}
+    ~FolderOwners();
+    FolderOwners(const FolderOwners&) = delete;
+    FolderOwners& operator=(const FolderOwners&) = delete;
 
     // Makes the album the folder's owner unless another album owns it already; true when the
     // album owns it now. A folder without a record is free (as folders made before the records
-    // are). Re-reads the file and writes it back in one step under its lock.
-    bool TryClaim(const QString& folder, const QString& album) const;
+    // are); so is every folder while the records cannot be used.
+    bool TryClaim(const QString& folder, const QString& album);
     // The folder's owner, or an empty text.
-    QString OwnerOf(const QString& folder) const;
+    QString OwnerOf(const QString& folder);
 
 private:
-    QHash<QString, QString> Read() const;
-    bool Write(const QHash<QString, QString>& owners) const;
+    bool Open();
 
     QString file_;
+    sqlite3* db_ = nullptr;
+    bool unusable_ = false;
 };
 
 // The key of a folder in the records: its absolute path without the final "/", case-folded.

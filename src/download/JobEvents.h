@@ -15,7 +15,9 @@ enum class PictureOutcome {
     SkippedBySize,      // left out by the size filter
     Stopped,            // the job was stopped before it was whole
     AlreadyDownloaded,  // the download archive holds it: not asked for again
+    AlreadyOnDisk,      // a file with the same bytes was under its name already
     HandedOver,         // left with an aria2 daemon, which downloads it on its own
+    Planned,            // written to an address list instead (no event is sent for it)
 };
 
 // Job-wide counts that come with the picture events.
@@ -49,8 +51,11 @@ struct AlbumListedEvent {  // an album's listing ended
 struct PictureEndedEvent {
     int position = 0;
     PictureOutcome outcome = PictureOutcome::Saved;
-    QString address;
-    QString reason;  // Failed, SkippedBySize
+    QString albumName;
+    QString path;      // the file as saved (or as planned, when it was not)
+    QString address;   // the picture's first address
+    QString reason;    // Failed, SkippedBySize, Stopped
+    qint64 bytes = 0;  // Saved, AlreadyOnDisk
     JobProgress job;
 };
 
@@ -63,6 +68,7 @@ struct AlbumFinishedEvent {  // every picture of the album has ended (album orde
     int failed = 0;
     qint64 seconds = 0;   // since its listing began
     bool marked = false;  // its previously-downloaded marker was written
+    ListingEnd end = ListingEnd::Complete;
 };
 
 class JobView {
@@ -82,10 +88,10 @@ public:
 
     // A message box; returns once the user has seen it (or at once where nobody can).
     virtual void ShowMessage(const QString& text, const QString& title) = 0;
-    // A yes/no question; the job waits for the answer.
-    virtual bool AskYesNo(const QString& text, const QString& title) = 0;
-    // Opens the login window at the address and returns once the user has closed it.
-    virtual void RequestLogin(const QString& url) = 0;
+    // An album lists nothing without a login: offers the login window at the address (asking
+    // first) and returns once the user has closed it. True when the user logged in and the album
+    // should be asked for again; false when declined, or at once where there is no login window.
+    virtual bool OfferLogin(const QString& url) = 0;
     // Opens a folder with the desktop's file manager.
     virtual void OpenFolder(const QString& folder) = 0;
 };

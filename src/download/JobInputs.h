@@ -3,6 +3,7 @@
 // window for more.
 
 #include "download/Aria2Target.h"
+#include "download/JobResult.h"
 #include "download/SaveRules.h"
 #include "net/RetryPolicy.h"
 #include "sources/AlbumRecord.h"
@@ -25,4 +26,7 @@ struct DownloadJobInputs {
     QString archivePath;             // the download archive; empty: none
     Aria2Target aria2;               // hand the pictures to an aria2 daemon instead
     QString aria2Input;              // write one aria2 input file instead of downloading
+    // Pictures to ask for again (the failures of an earlier job) instead of listing the albums:
+    // each under its planned name in its album folder; no marker and no repairs follow.
+    QList<PictureFailure> retry;
 };

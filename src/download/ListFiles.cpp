@@ -5,17 +5,18 @@
 #include "text/StringCtrl.h"
 
 #include <QFile>
+#include <QTemporaryFile>
 #include <QtEndian>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 
 constexpr char16_t kIdeographicFullStop = 0x3002;
 // A marker holds one address entry; anything beyond this is not read.
 constexpr qint64 kMarkerReadLimit = 64 * 1024;
-
-QString MarkerPath(const QString& albumFolder) {
-    return albumFolder + QStringLiteral("pic.kzt");
-}
 
 // UTF-16 little-endian code units, no terminating zero.
 QByteArray Utf16Le(const QString& text) {
@@ -26,11 +27,41 @@ QByteArray Utf16Le(const QString& text) {
     return bytes;
 }
 
-bool WriteAll(QFile& file, const QByteArray& bytes) {
-    return file.write(bytes) == bytes.size();
+bool Failed(QString* error, const QString& reason) {
+    if (error != nullptr) {
+        *error = reason;
+    }
+    return false;
+}
+
+// Writes the file whole: under a short temporary name in its folder first (a long name would not
+// leave room for a suffix), then renamed over the old one, so nobody ever reads half a file.
+bool WriteWhole(const QString& path, const QByteArray& bytes, QString* error) {
+    const QString folder = path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+    QTemporaryFile file(folder + QStringLiteral(".quorvix-XXXXXX"));
+    file.setAutoRemove(true);
+    if (!file.open()) {
+        return Failed(error, file.errorString());
+    }
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        return Failed(error, file.errorString());
+    }
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    file.close();
+    if (std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(path).constData()) != 0) {
+        return Failed(error, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    file.setAutoRemove(false);  // renamed: nothing left to remove
+    return true;
 }
 
 }  // namespace
+
+QString MarkerPath(const QString& albumFolder) {
+    return albumFolder + QStringLiteral("pic.kzt");
+}
 
 QString ListFileBaseName(const QString& albumName) {
     QString base = albumName;
@@ -45,37 +76,35 @@ QString ListFileBaseName(const QString& albumName) {
     return base;
 }
 
-bool WriteDownloadList(const DownloadBatch& batch, const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        return false;
-    }
-    bool written = true;
+bool WriteDownloadList(const DownloadBatch& batch, const QString& path, QString* error) {
+    QByteArray bytes;
     for (const PlannedPicture& picture : batch.pictures) {
-        written = WriteAll(file, WideToGbk(picture.AddressEntry()) + "\r\n") && written;
+        bytes += WideToGbk(picture.AddressEntry()) + "\r\n";
     }
-    return file.flush() && written;
+    return WriteWhole(path, bytes, error);
 }
 
-void AppendSourceName(const QString& path, const QString& sourceName, bool first) {
+bool AppendSourceName(const QString& path, const QString& sourceName, bool first, QString* error) {
     QFile file(path);
+    QByteArray bytes = Utf16Le(sourceName + QStringLiteral("\r\n"));
     if (first) {
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-            return;
+            return Failed(error, file.errorString());
         }
-        file.write("\xFF\xFE", 2);
+        bytes.prepend("\xFF\xFE", 2);
     } else if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) ||
                !file.seek(file.size())) {
-        return;
+        return Failed(error, file.errorString());
     }
-    file.write(Utf16Le(sourceName + QStringLiteral("\r\n")));
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        return Failed(error, file.errorString());
+    }
+    return true;
 }
 
-void WriteDownloadedMarker(const QString& firstAddress, const QString& albumFolder) {
-    QFile file(MarkerPath(albumFolder));
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        file.write(Utf16Le(firstAddress));
-    }
+bool WriteDownloadedMarker(const QString& firstAddress, const QString& albumFolder,
+                           QString* error) {
+    return WriteWhole(MarkerPath(albumFolder), Utf16Le(firstAddress), error);
 }
 
 QString ReadDownloadedMarker(const QString& albumFolder) {

@@ -10,12 +10,18 @@ struct DownloadBatch;
 // four-byte extension fits a file name.
 QString ListFileBaseName(const QString& albumName);
 // Writes the batch's addresses as GBK lines ended by CR LF (a fallback address on a line of its
-// own after the first); false when the file cannot be made or written.
-bool WriteDownloadList(const DownloadBatch& batch, const QString& path);
+// own after the first), whole (a temporary name, then a rename); false with the reason when the
+// file cannot be made or written.
+bool WriteDownloadList(const DownloadBatch& batch, const QString& path, QString* error = nullptr);
 // Appends one source name as a UTF-16LE line; `first` starts the file anew with its byte-order
-// mark.
-void AppendSourceName(const QString& path, const QString& sourceName, bool first);
-// Writes the album's first address entry into "pic.kzt" of the folder (UTF-16LE, no mark).
-void WriteDownloadedMarker(const QString& firstAddress, const QString& albumFolder);
+// mark. False with the reason when the file cannot be written.
+bool AppendSourceName(const QString& path, const QString& sourceName, bool first,
+                      QString* error = nullptr);
+// Writes the album's first address entry into "pic.kzt" of the folder (UTF-16LE, no mark), whole;
+// false with the reason.
+bool WriteDownloadedMarker(const QString& firstAddress, const QString& albumFolder,
+                           QString* error = nullptr);
+// The marker's path in the folder.
+QString MarkerPath(const QString& albumFolder);
 // The first line of the folder's "pic.kzt"; empty when there is none.
 QString ReadDownloadedMarker(const QString& albumFolder);

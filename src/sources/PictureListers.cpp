@@ -14,22 +14,22 @@ namespace {
 // What the three listings share: the pictures listed so far and the hand-over of a page.
 class ListingCursor : public PictureCursor {
 protected:
-    // Hands the page's pictures to the sink in order; false when the listing ends here (nothing
-    // new on the page, or the sink asked to stop).
-    bool HandOver(const QList<PictureEntry>& entries, PictureSink& sink) {
+    // Hands the page's pictures to the sink in order; the listing ends here when nothing on the
+    // page is new or the sink asks to stop.
+    PageStep HandOver(const QList<PictureEntry>& entries, PictureSink& sink) {
         const bool anyNew = std::any_of(entries.begin(), entries.end(), [&](const PictureEntry& e) {
             return !listed_.contains(e.address);
         });
         if (!anyNew) {
-            return false;
+            return PageStep::Ended;
         }
         for (const PictureEntry& entry : entries) {
             listed_.insert(entry.address);
             if (!sink.AddPicture(entry)) {
-                return false;
+                return PageStep::Ended;
             }
         }
-        return true;
+        return PageStep::More;
     }
 
 private:
@@ -37,7 +37,7 @@ private:
 };
 
 // Album service: pages of 100 from an offset; an album that claims pictures but lists none on
-// its first page is offered for verification once.
+// its first page is offered for verification once, and needs a login when it still lists none.
 class XiangceCursor : public ListingCursor {
 public:
     explicit XiangceCursor(const ST_PERLISTRECORD& album) : album_(album) {}
@@ -46,15 +46,20 @@ public:
         return MakePageRequest(XiangcePictureListUrl(album_.strKey, offset_));
     }
 
-    bool TakePage(const QString& text, PictureSink& sink) override {
+    PageStep TakePage(const QString& text, PictureSink& sink) override {
         const QList<PictureEntry> entries = ParseXiangcePicturePage(text, album_.strName);
         if (entries.isEmpty()) {
             // A count of -1 (unknown) counts as pictures claimed.
-            if (static_cast<uint32_t>(album_.nPicCount) > 0 && offset_ == 0 && mayAsk_) {
-                mayAsk_ = false;
-                return sink.VerifyAlbum(album_.strKey);
+            if (static_cast<uint32_t>(album_.nPicCount) == 0 || offset_ > 0) {
+                return PageStep::Ended;
             }
-            return false;
+            if (mayAsk_) {
+                mayAsk_ = false;
+                if (sink.VerifyAlbum(album_.strKey)) {
+                    return PageStep::More;
+                }
+            }
+            return PageStep::NeedsLogin;
         }
         offset_ += static_cast<int>(entries.size());
         return HandOver(entries, sink);
@@ -76,9 +81,9 @@ public:
         return MakePageRequest(TiebaPictureListUrl(forumName_, album_.strKey, ++page_));
     }
 
-    bool TakePage(const QString& text, PictureSink& sink) override {
+    PageStep TakePage(const QString& text, PictureSink& sink) override {
         const QList<PictureEntry> entries = ParseTiebaPicturePage(text, album_.strName);
-        return !entries.isEmpty() && HandOver(entries, sink);
+        return entries.isEmpty() ? PageStep::Ended : HandOver(entries, sink);
     }
 
 private:
@@ -96,13 +101,13 @@ public:
         return MakePageRequest(TiebaGuideUrl(album_.strKey, lastPicId_));
     }
 
-    bool TakePage(const QString& text, PictureSink& sink) override {
+    PageStep TakePage(const QString& text, PictureSink& sink) override {
         const QList<PictureEntry> entries = ParseTiebaGuidePage(text, lastPicId_, album_.strName);
-        if (entries.isEmpty() || !HandOver(entries, sink)) {
-            return false;
+        const PageStep step = entries.isEmpty() ? PageStep::Ended : HandOver(entries, sink);
+        if (step == PageStep::More) {
+            lastPicId_ = entries.last().id;
         }
-        lastPicId_ = entries.last().id;
-        return true;
+        return step;
     }
 
 private:
@@ -131,8 +136,16 @@ ListingResult ListPictures(PictureCursor& cursor, PictureSink& sink, int maxRetr
         if (!page.ok) {
             return FailedListing(page.failure);
         }
-        if (page.text.isEmpty() || !cursor.TakePage(page.text, sink)) {
+        if (page.text.isEmpty()) {
             return {};
+        }
+        switch (cursor.TakePage(page.text, sink)) {
+            case PageStep::More:
+                break;
+            case PageStep::Ended:
+                return {};
+            case PageStep::NeedsLogin:
+                return {ListingEnd::NeedsLogin, {}};
         }
     }
 }

@@ -18,18 +18,25 @@ enum ListType : int {
     LIST_TYPE_TIEBA_POST = 2,
 };
 
+// What a page meant for its listing.
+enum class PageStep {
+    More,        // the listing goes on with NextRequest
+    Ended,       // the listing has ended (or the sink asked to stop)
+    NeedsLogin,  // the album lists nothing without a login that was not given
+};
+
 class PictureCursor {
 public:
     virtual ~PictureCursor() = default;
     // The request of the next page (with a new cache-busting token).
     virtual UrlRequest NextRequest() = 0;
     // Text flags of the pages.
-    unsigned TextFlags() const { return TEXT_INFLATE | TEXT_UTF8; }
-    // Hands the pictures of a fetched page to the sink, in page order. True when the listing
-    // goes on with NextRequest; false when it has ended: a page without pictures, a page that
-    // brings no picture not listed before in this listing (a service that keeps answering its
-    // last page would otherwise never end), or the sink asked to stop. An empty text ends it too.
-    virtual bool TakePage(const QString& text, PictureSink& sink) = 0;
+    unsigned TextFlags() const { return TEXT_UTF8; }
+    // Hands the pictures of a fetched page to the sink, in page order. The listing ends at a page
+    // without pictures, a page that brings no picture not listed before in this listing (a
+    // service that keeps answering its last page would otherwise never end), or when the sink
+    // asks to stop. An empty text ends it too.
+    virtual PageStep TakePage(const QString& text, PictureSink& sink) = 0;
 };
 
 // The cursor for an album of the list type: 0 album service (offers a verification for albums

@@ -15,6 +15,7 @@ struct PageFailure {
     QString reason;  // the fetcher's reason, or "HTTP <status>"
     FetchError kind = FetchError::Other;
     int status = 0;  // the answer's status, 0 when none arrived
+    QString proxy;   // the proxy ("host:port") when it was the proxy that could not be reached
 
     QString Host() const;
     // "host: reason", for messages.
@@ -25,6 +26,7 @@ enum class ListingEnd {
     Complete,    // the service has no more (or a page brought nothing new)
     Stopped,     // the sink asked to stop
     PageFailed,  // a page could not be fetched; what came before it was handed over
+    NeedsLogin,  // the album lists nothing without a login that was not given
 };
 
 struct ListingResult {
@@ -49,6 +51,6 @@ public:
     // One listed picture; false when the album's listing ends here (the skip rule, a stop).
     virtual bool AddPicture(const PictureEntry& entry) = 0;
     // An album that claims pictures lists none: asks the user to verify it in the login window.
-    // True when the first page should be asked for again.
+    // True when the first page should be asked for again; false leaves the album needing a login.
     virtual bool VerifyAlbum(const QString& albumKey) = 0;
 };

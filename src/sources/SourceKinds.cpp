@@ -3,6 +3,7 @@
 #include "text/StringCtrl.h"
 
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace {
 
@@ -128,6 +129,30 @@ BaiduAddress ClassifyBaiduAddress(const QString& address) {
     result.kind = BaiduAddressKind::NeedsProfilePage;
     result.argument = address;
     return result;
+}
+
+bool IsListableAddress(const QString& address) {
+    const QUrl url(address.trimmed());
+    const QString scheme = url.scheme().toLower();
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        return false;
+    }
+    const QString host = url.host().toLower();
+    if (host == QLatin1String("xiangce.baidu.com")) {
+        return true;  // any page of the album service: its user is found on it
+    }
+    if (host != QLatin1String("tieba.baidu.com")) {
+        return false;
+    }
+    const BaiduAddress target = ClassifyBaiduAddress(address.trimmed());
+    if (target.forumName.isEmpty()) {
+        return false;
+    }
+    if (target.kind == BaiduAddressKind::TiebaPost) {
+        const QString tid = QUrlQuery(url).queryItemValue(QStringLiteral("tid"));
+        return !tid.isEmpty();
+    }
+    return true;
 }
 
 QString DecodeForumName(const QString& forumName) {

@@ -43,6 +43,10 @@ struct BaiduAddress {
 };
 
 BaiduAddress ClassifyBaiduAddress(const QString& address);
+// Whether the address is one of the forms the listers serve: a forum address with a forum name
+// after "kw=" (…/f?kw=, …/photo/g?kw=), a post's picture page (…/photo/p?kw=…&tid=…), or a page
+// of the album service. Anything else is refused before any request.
+bool IsListableAddress(const QString& address);
 // The user name of an address or profile link: after the first "u/", cut at "/", "?", "#", "&".
 QString XiangceUserFromText(QString text);
 // The forum name of a forum address: after the first "kw=", cut at "/", "?", "#", "&".

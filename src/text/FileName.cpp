@@ -36,10 +36,14 @@ bool IsDotsOnly(const QString& text) {
     return true;
 }
 
+// Control characters (a terminal would act on them, as on ESC) go like the characters a file
+// name may not hold.
+bool IsControl(char16_t c) {
+    return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F);
+}
+
 bool IsRemovedFromNames(QChar c) {
     switch (c.unicode()) {
-        case u'\r':
-        case u'\n':
         case u'\\':
         case u'/':
         case u':':
@@ -49,14 +53,13 @@ bool IsRemovedFromNames(QChar c) {
         case u'<':
         case u'>':
         case u'|':
-        case 0x0007:
             return true;
         default:
-            return false;
+            return c != u'\t' && IsControl(c.unicode());
     }
 }
 
-// Drops the characters no file name may hold and turns TABs into "_".
+// Drops the characters no file name may hold (and control characters) and turns TABs into "_".
 void ReplaceForbidden(QString& text) {
     QString out;
     out.reserve(text.size());

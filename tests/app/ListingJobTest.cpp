@@ -4,6 +4,7 @@
 #include "support/HarvestFixture.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -130,8 +131,11 @@ TEST_F(ListingJob, UnreachableHostSaysTheListingFailed) {
     HttpProxyGuard unreachable(closed);
     harvest->retries = 0;  // a refused connection is not worth waiting for here
     List(QStringLiteral("http://tieba.baidu.com/photo/g?kw=demo"));
-    EXPECT_TRUE(
-        view.Saw(QStringLiteral("status1: 获取相册列表失败（tieba.baidu.com 连接被拒绝），共0个")));
+    // It was the proxy that refused: the text names it, not the site.
+    const QString proxy = QUrl(closed).authority();
+    EXPECT_TRUE(view.Saw(
+        QStringLiteral("status1: 获取相册列表失败（代理服务器 %1 连接被拒绝），共0个").arg(proxy)))
+        << view.Events().join(QLatin1Char('\n')).toStdString();
     const ListingSummary summary = harvest->LastListing();
     ASSERT_TRUE(summary.failure.has_value());
     EXPECT_EQ(summary.failure->kind, FetchError::Refused);

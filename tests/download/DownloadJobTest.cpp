@@ -182,7 +182,12 @@ TEST_F(DownloadJob, SavePathProblemsStopBeforeTheBusyState) {
     view.savePath = save.write(QStringLiteral("a-file"), "x") + QStringLiteral("/below");
     harvest->DownloadCommand();
     harvest->WaitForJobs();
-    EXPECT_TRUE(view.Saw(QStringLiteral("message: 提示: 请检测设置的保存路径是否有误")));
+    // The message names the level that is in the way and the system's reason.
+    const QStringList messages =
+        view.EventsStartingWith(QStringLiteral("message: 提示: 请检测设置的保存路径是否有误\n"));
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].endsWith(QStringLiteral("a-file: not a folder")))
+        << messages[0].toStdString();
     EXPECT_FALSE(view.Saw(QStringLiteral("downloading")));
     EXPECT_EQ(harvest->jobState.load(), JOB_IDLE);  // the next press starts again
 }
@@ -213,6 +218,43 @@ TEST_F(DownloadJob, StopDuringDownloadSkipsTheMarkerAndRepairsWhatIsSaved) {
     EXPECT_TRUE(harvest->LastResult().stopped);
     EXPECT_EQ(harvest->LastResult().failed(), 0);  // stopped pictures are not failures
     EXPECT_EQ(harvest->jobState.load(), JOB_IDLE);
+    // A stop is told as a stop, with what it left.
+    EXPECT_TRUE(view.Saw(QStringLiteral("status1: 已停止下载")));
+    EXPECT_TRUE(view.Saw(QStringLiteral("status2: 已保存1张图片，2张未下载")));
+    EXPECT_FALSE(view.Saw(QStringLiteral("status1: 下载完毕")));
+}
+
+// What the window says at the end of a job, for each way a job can end.
+TEST_F(DownloadJob, TheEndIsToldAsWhatItIs) {
+    Configure(0, FILE_NAME_SEQUENCE, 15);
+    harvest->retries = 0;
+    List(QStringLiteral("http://tieba.baidu.com/photo/g?kw=faults"));
+
+    // Nothing chosen: no job starts, the message says why.
+    Download({});
+    EXPECT_TRUE(view.Saw(QStringLiteral("message: 提示: 请先选择要下载的相册")));
+    EXPECT_FALSE(view.Saw(QStringLiteral("downloading")));
+
+    // Pictures that fail are counted in the end line.
+    Download({1});  // 失败: two pictures saved, four fail
+    EXPECT_TRUE(view.Saw(QStringLiteral("status1: 下载完毕")));
+    EXPECT_TRUE(view.Saw(QStringLiteral("status2: 已保存2张图片，有4张图片下载失败")))
+        << view.EventsStartingWith(QStringLiteral("status2:")).join(u'|').toStdString();
+
+    // A rerun that finds everything on disk says so, and why nothing was saved.
+    Download({0});
+    Download({0});
+    EXPECT_TRUE(view.Saw(QStringLiteral("status2: 4张图片已在文件夹中，未再保存")))
+        << view.EventsStartingWith(QStringLiteral("status2:")).join(u'|').toStdString();
+
+    // The failed pictures asked for again: only they are requested.
+    Download({1});
+    const int before = service.requestCount(FakePathKind::ForumPicture);
+    ASSERT_TRUE(harvest->RetryFailedCommand());
+    harvest->WaitForJobs();
+    EXPECT_EQ(service.requestCount(FakePathKind::ForumPicture) - before, 4);
+    EXPECT_EQ(harvest->LastResult().failed(), 4);
+    EXPECT_EQ(harvest->LastResult().failures[0].albumName, QStringLiteral("失败"));
 }
 
 // The skip rule once wrote its own state over the stop request, so the job went on with the
@@ -268,7 +310,9 @@ TEST_F(DownloadJob, AlbumThatIsNotWholeGetsNoMarkerAndARerunCompletesIt) {
 
         harvest->DownloadCommand();
         harvest->WaitForJobs();
-        EXPECT_EQ(harvest->LastResult().saved, c.pictures);
+        // The pictures saved before are found on disk with their bytes, the others saved.
+        EXPECT_EQ(harvest->LastResult().saved, c.pictures - c.firstSaved);
+        EXPECT_EQ(harvest->LastResult().alreadyOnDisk, c.firstSaved);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), c.pictures + 1);
         EXPECT_FALSE(ReadDownloadedMarker(folder).isEmpty());
     }
@@ -307,9 +351,9 @@ TEST_F(DownloadJob, AlbumsOfOneJobGetTheFilesEachWouldGetAlone) {
     // where the sequence names of one album meet those of the others.
     const Case cases[] = {
         {ALBUM_NAME_ALBUM, FILE_NAME_SOURCE, 3 + 12 + 5 + 7 + 2 + 4 + 250 + 7 * 2},
-        // The largest album's pictures (later albums write over the earlier ones' numbers, as
-        // they do alone), the albums' name lists, one marker.
-        {ALBUM_NAME_NONE, FILE_NAME_SEQUENCE, 250 + 7 + 1},
+        // Every album's pictures (a later album's number that holds an earlier one's picture is
+        // numbered again, never written over), the albums' name lists, one marker.
+        {ALBUM_NAME_NONE, FILE_NAME_SEQUENCE, 3 + 12 + 5 + 7 + 2 + 4 + 250 + 7 + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.albumNameMode);

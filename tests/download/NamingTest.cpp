@@ -108,8 +108,11 @@ TEST_F(Naming, FileNameTable) {
          "CWindowsevil.exe.jpg"},
         {"lone surrogate", FILE_NAME_SOURCE, QStringLiteral("a") + QChar(0xD800) + QLatin1Char('b'),
          pic, QStringLiteral(u"a\uFFFDb.jpg")},
-        {"NUL", FILE_NAME_SOURCE, QStringLiteral("a") + QChar(0) + QLatin1Char('b'), pic,
-         QStringLiteral(u"a\uFFFDb.jpg")},
+        {"NUL", FILE_NAME_SOURCE, QStringLiteral("a") + QChar(0) + QLatin1Char('b'), pic, "ab.jpg"},
+        {"terminal escape", FILE_NAME_SOURCE,
+         QStringLiteral("a\x1B]0;title\x07"
+                        "b\x7F\u009B"),
+         pic, "a]0;titleb.jpg"},
         {"own picture extension kept", FILE_NAME_SOURCE, "photo.GIF", pic, "photo.GIF"},
         {".tiff is not a picture extension", FILE_NAME_SOURCE, "photo.tiff", pic, "photo.tiff.jpg"},
         {"address: last segment, case kept", FILE_NAME_ADDRESS, "s", "http://h/p/abc.JPG",

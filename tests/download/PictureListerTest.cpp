@@ -30,13 +30,7 @@ public:
         return stopAfter < 0 || entries.size() < stopAfter;
     }
     bool VerifyAlbum(const QString& albumKey) override {
-        if (!view_.AskYesNo(
-                QStringLiteral("为非公开相册,是否进行验证？\n\n验证成功后请手动关闭验证框"),
-                QStringLiteral("提示"))) {
-            return false;
-        }
-        view_.RequestLogin(XiangceVerifyUrl(albumKey));
-        return true;
+        return view_.OfferLogin(XiangceVerifyUrl(albumKey));
     }
     QList<PictureEntry> entries;
     qsizetype stopAfter = -1;
@@ -305,7 +299,7 @@ TEST_F(PictureLister, FailedFetchKeepsWhatWasListedAndSaysWhy) {
         MakePictureCursor(harvest->nListType.load(), harvest->albums.at(0), harvest->ForumName());
     const PageText first = FetchListPage(cursor->NextRequest(), cursor->TextFlags(), 0, {});
     ASSERT_TRUE(first.ok);
-    ASSERT_TRUE(cursor->TakePage(first.text, sink));
+    ASSERT_EQ(cursor->TakePage(first.text, sink), PageStep::More);
     PageText second;
     {
         HttpProxyGuard unreachable(closedProxy);

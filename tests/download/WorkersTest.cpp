@@ -103,13 +103,13 @@ public:
     GivenPictures(QString listUrl, QList<PictureEntry> pictures)
         : listUrl_(std::move(listUrl)), pictures_(std::move(pictures)) {}
     UrlRequest NextRequest() override { return UrlRequest(listUrl_); }
-    bool TakePage(const QString&, PictureSink& sink) override {
+    PageStep TakePage(const QString&, PictureSink& sink) override {
         for (const PictureEntry& picture : pictures_) {
             if (!sink.AddPicture(picture)) {
                 break;
             }
         }
-        return false;
+        return PageStep::Ended;
     }
 
 private:
@@ -257,7 +257,7 @@ TEST_F(Workers, StopAbortsTransfersAndWaitsForThem) {
     // Nothing started after the stop: the list and the five pictures the stop waited for (a
     // handler may not have run for a request whose transfer the stop aborted).
     EXPECT_EQ(server.server().requests().size(), 6);
-    EXPECT_TRUE(FilesOnDisk().isEmpty());    // no picture, no temporary file, no marker
+    EXPECT_TRUE(FilesOnDisk().isEmpty());  // no picture, no temporary file, no marker
     EXPECT_TRUE(view.EventsStartingWith(QStringLiteral("failed:")).isEmpty());
     EXPECT_TRUE(view.Saw(QStringLiteral("finished: 8 pictures")));
     EXPECT_TRUE(result.stopped);

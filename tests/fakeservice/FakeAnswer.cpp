@@ -156,7 +156,11 @@ FakeReply Answer(const FakeRequest& request, const FakeOptions& options) {
     }
     if (!IsPicture(kind)) {
         reply.setHeader("Vary", "Accept-Encoding");
-        if (options.gzip && request.header("Accept-Encoding").toLower().contains("gzip")) {
+        const QByteArray accepted = request.header("Accept-Encoding").toLower();
+        if (options.deflate && accepted.contains("deflate")) {
+            reply.body = ZlibBytes(reply.body);
+            reply.setHeader("Content-Encoding", "deflate");
+        } else if (options.gzip && accepted.contains("gzip")) {
             reply.body = GzipBytes(reply.body);
             reply.setHeader("Content-Encoding", "gzip");
         }

@@ -24,9 +24,11 @@ const TableAlbum kPrivateAlbums[] = {{"公开相册", 3}, {"私密相册", 5}};
 const char* const kFaultFormats[] = {"", "-png", "-gif", "-bmp"};
 const char* const kFaultFailures[] = {"", "-missing", "-reset", "-short", "-busy", ""};
 const char* const kFaultStalls[] = {"", "-stall", "-stallhead"};
+const char* const kFaultAnswers[] = {"", "-empty", "-xlength", ""};
 const TableAlbum kFaultAlbums[] = {{"格式", static_cast<int>(std::size(kFaultFormats))},
                                    {"失败", static_cast<int>(std::size(kFaultFailures))},
-                                   {"停滞", static_cast<int>(std::size(kFaultStalls))}};
+                                   {"停滞", static_cast<int>(std::size(kFaultStalls))},
+                                   {"空白", static_cast<int>(std::size(kFaultAnswers))}};
 
 constexpr int kRepeatAlbums = 45;     // a wall of two pages
 constexpr int kRepeatPictures = 120;  // a picture list of two album-service pages
@@ -155,7 +157,7 @@ int FakeDataSet::albumIndexByTid(qint64 tid) const {
 FakePicture FakeDataSet::picture(int albumIndex, int pictureIndex) const {
     QString suffix;
     if (kind_ == Kind::Faults) {
-        const char* const* kinds[] = {kFaultFormats, kFaultFailures, kFaultStalls};
+        const char* const* kinds[] = {kFaultFormats, kFaultFailures, kFaultStalls, kFaultAnswers};
         suffix = QLatin1String(kinds[albumIndex][pictureIndex]);
     }
     FakePicture picture;

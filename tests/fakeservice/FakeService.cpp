@@ -72,6 +72,7 @@ void Send(const FakeReply& reply, HttpExchange& exchange) {
     const QByteArray part = HeadBlock(reply) + reply.body.left(reply.faultAfter);
     switch (reply.fault) {
         case FakeFault::None:
+        case FakeFault::BrokenEncoding:  // the body itself is broken; it goes out whole
             if (reply.kibPerSec > 0) {
                 SendPaced(reply, exchange);
             } else {
@@ -168,6 +169,11 @@ bool FakeService::TakeOverride(const FakeRequest& request, FakeReply& reply) {
                 reply.body = it->body;
                 reply.stream.reset();
             }
+        } else if (it->fault == FakeFault::BrokenEncoding) {
+            // Garbage in the middle of the encoded body: whole, but it does not decode.
+            const qsizetype from = std::min<qsizetype>(reply.body.size() / 2, 20);
+            reply.body.replace(from, std::min<qsizetype>(32, reply.body.size() - from),
+                               QByteArray(32, '\x55'));
         } else if (it->fault != FakeFault::None) {
             reply.fault = it->fault;
             reply.faultAfter = reply.body.size() / 2;

@@ -52,6 +52,8 @@ enum class FakeFault {
     ShortBody,           // headers (full Content-Length) and faultAfter bytes, then a close
     EndlessBody,         // headers, then the body again and again until the peer goes away;
                          // without a Content-Length header of the reply's own, no length is sent
+    BrokenEncoding,      // the whole body, but bytes in the middle of its content encoding are
+                         // garbage: it does not decode
 };
 
 struct FakeReply {
@@ -79,6 +81,7 @@ enum class FakeRanges {
 
 struct FakeOptions {
     bool gzip = true;               // gzip pages when the request accepts it
+    bool deflate = false;           // deflate (zlib) instead of gzip when the request accepts it
     int latencyMs = 0;              // added to every reply
     int pictureKibPerSec = 0;       // pictures are sent at this rate per connection; 0: at once
     qsizetype pictureBytes = 4096;  // size of a picture unless its id says otherwise

@@ -109,6 +109,8 @@ PictureSpec PictureSpecOf(const QString& id, qsizetype defaultBytes) {
         {"loop", PictureVariant::RedirectLoop},
         {"endless", PictureVariant::Endless},
         {"huge", PictureVariant::Huge},
+        {"empty", PictureVariant::Empty},
+        {"xlength", PictureVariant::OtherLength},
     };
     PictureSpec spec;
     spec.bytes = defaultBytes;
@@ -164,6 +166,14 @@ FakeReply PictureReply(const QString& pictureId, const FakeOptions& options) {
     }
     if (const std::optional<FakeReply> endless = EndlessReply(id, spec.variant)) {
         return *endless;
+    }
+    if (spec.variant == PictureVariant::Empty) {
+        reply.setHeader("Content-Type", "image/jpeg");
+        return reply;  // a 200 that brings nothing
+    }
+    if (spec.variant == PictureVariant::OtherLength) {
+        // A field whose name ends like the length's but says nothing of this body.
+        reply.setHeader("X-Original-Content-Length", "10");
     }
     if (spec.variant == PictureVariant::Jpeg && spec.bytes > kStreamedPictureBytes) {
         reply.stream = std::make_shared<JpegStream>(id, spec.bytes);

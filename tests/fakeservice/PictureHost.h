@@ -20,6 +20,8 @@ enum class PictureVariant {
     RedirectLoop,  // 302 to its own address, for ever
     Endless,       // a body without a length that never ends
     Huge,          // "Content-Length: 2147483648", then a body that runs until the client stops
+    Empty,         // 200 with an empty body
+    OtherLength,   // the picture, with "X-Original-Content-Length: 10" among its headers
 };
 
 struct PictureSpec {

@@ -35,6 +35,7 @@ struct Arguments {
 void Usage() {
     std::fputs(
         "usage: quorvix-fakeservice [--port 0] [--latency-ms L] [--picture-bytes B] [--no-gzip]\n"
+        "                           [--deflate]\n"
         "                           [--picture-kib-per-sec R] [--idle-exit-sec S]\n"
         "                           [--fail-once TEXT]...\n",
         stderr);
@@ -52,6 +53,10 @@ std::optional<Arguments> Parse(int argc, char** argv) {
         const std::string name = argv[i];
         if (name == "--no-gzip") {
             arguments.options.gzip = false;
+            continue;
+        }
+        if (name == "--deflate") {
+            arguments.options.deflate = true;
             continue;
         }
         if (name == "--fail-once" && i + 1 < argc) {

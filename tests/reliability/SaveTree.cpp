@@ -15,7 +15,8 @@ constexpr qsizetype kNameMaxBytes = 255;
 // A picture's partial file, and the validator kept beside it for resuming.
 bool IsTemporary(const QString& path) {
     return path.endsWith(QLatin1String(".quorvix-part")) ||
-           path.endsWith(QLatin1String(".quorvix-validator"));
+           path.endsWith(QLatin1String(".quorvix-validator")) ||
+           path.endsWith(QLatin1String(".quorvix-vnew"));
 }
 
 void CheckComponents(const QString& relative, QStringList& problems) {
@@ -30,6 +31,16 @@ void CheckComponents(const QString& relative, QStringList& problems) {
             problems << QStringLiteral("empty or dot component: ") + relative;
         } else if (component.startsWith(QLatin1Char('.'))) {
             problems << QStringLiteral("hidden: ") + relative;
+        }
+        // A control character in a name acts on the terminal that lists it (ESC ]0;title BEL).
+        for (const QChar c : component) {
+            const char16_t unit = c.unicode();
+            if (unit < 0x20 || unit == 0x7F || (unit >= 0x80 && unit <= 0x9F)) {
+                problems << QStringLiteral("control character %1 in: %2")
+                                .arg(unsigned(unit))
+                                .arg(relative.toHtmlEscaped().left(80));
+                break;
+            }
         }
     }
 }
