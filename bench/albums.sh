@@ -6,6 +6,9 @@
 #   bench/albums.sh                 forums gen-600x3, gen-200x10 and gen-20x100
 #   SHAPES="200x10" bench/albums.sh only these shapes
 #   RUNS=5 bench/albums.sh          runs per client and shape (default 3); medians are printed
+#   bench/albums.sh --history N     also: quorvix with a data folder that N earlier runs of the
+#                                   same shape filled (their album-folder records), against a
+#                                   fresh one: what Quorvix keeps must not slow the next run
 #
 # Every request is answered 20 ms late (the delay holds up no other request); pictures are
 # 64 KiB of JPEG bytes; save folders are on tmpfs (/dev/shm). quorvix's requests are its
@@ -14,6 +17,11 @@
 # ideal is requests x 20 ms / 15 + picture bytes / loopback bandwidth.
 
 source "$(dirname "$0")/common.sh"
+
+HISTORY=0
+if [ "${1:-}" = "--history" ]; then
+    HISTORY="${2:?--history needs a number of earlier runs}"
+fi
 
 SHAPES="${SHAPES:-600x3 200x10 20x100}"
 PICTURE_BYTES=65536
@@ -37,9 +45,11 @@ requests_for() {
     echo "$((albums * pictures)) $((albums * pages_per_album)) $wall"
 }
 
+# One download of the forum; the per-user data folder is $4 (a fresh one when not given).
 run_quorvix() {
-    local shape="$1" run="$2" dir="$WORK/q-$1-$2"
-    timed "$WORK/q-$shape-$run.t" "$CLI" download "http://tieba.baidu.com/photo/g?kw=gen-$shape" \
+    local shape="$1" run="$2" dir="$WORK/q-$1-$2" data="${4:-$WORK/data-$1-$2}"
+    XDG_DATA_HOME="$data" timed "$WORK/q-$shape-$run.t" "$CLI" download \
+        "http://tieba.baidu.com/photo/g?kw=gen-$shape" \
         --settings-dir "$WORK/settings" --save "$dir" --threads "$WORKERS" >/dev/null 2>&1
     [ "$(find "$dir" -name '*.jpg' | wc -l)" -eq "$3" ] || {
         echo "quorvix saved fewer than $3 pictures of gen-$shape" >&2
@@ -57,6 +67,31 @@ run_aria2c() {
         exit 1
     }
     rm -rf "$dir"
+}
+
+# Quorvix after HISTORY earlier runs with one data folder, against fresh data folders.
+history_summary=()
+measure_history() {
+    local shape="$1" pictures="$2" data="$WORK/data-history-$1" i
+    for i in $(seq "$HISTORY"); do
+        run_quorvix "$shape" "h$i" "$pictures" "$data"
+    done
+    printf '%-4s %-14s %8s %8s\n' run data wall_s cpu_s
+    for i in $(seq "$RUNS"); do
+        run_quorvix "$shape" "f$i" "$pictures"
+        run_quorvix "$shape" "o$i" "$pictures" "$data"
+        printf '%-4s %-14s %8.2f %8.2f\n' "$i" fresh "$(field "$WORK/q-$shape-f$i.t" 1)" \
+            "$(field "$WORK/q-$shape-f$i.t" 5)"
+        printf '%-4s %-14s %8.2f %8.2f\n' "$i" "after $HISTORY runs" \
+            "$(field "$WORK/q-$shape-o$i.t" 1)" "$(field "$WORK/q-$shape-o$i.t" 5)"
+    done
+    local fw fc ow oc
+    fw="$(for i in $(seq "$RUNS"); do field "$WORK/q-$shape-f$i.t" 1; done | median)"
+    fc="$(for i in $(seq "$RUNS"); do field "$WORK/q-$shape-f$i.t" 5; done | median)"
+    ow="$(for i in $(seq "$RUNS"); do field "$WORK/q-$shape-o$i.t" 1; done | median)"
+    oc="$(for i in $(seq "$RUNS"); do field "$WORK/q-$shape-o$i.t" 5; done | median)"
+    history_summary+=("$(awk -v s="gen-$shape" -v h="$HISTORY" -v fw="$fw" -v fc="$fc" -v ow="$ow" \
+        -v oc="$oc" 'BEGIN { printf "%-11s after %d runs: wall %.2f s / fresh %.2f s = %.2f, cpu %.2f s / %.2f s = %.2f", s, h, ow, fw, ow / fw, oc, fc, oc / fc }')")
 }
 
 summary=()
@@ -95,8 +130,15 @@ for shape in $SHAPES; do
     a="$(for i in $(seq "$RUNS"); do field "$WORK/a-$shape-$i.t" 1; done | median)"
     summary+=("$(awk -v s="gen-$shape" -v q="$q" -v a="$a" -v id="$ideal" 'BEGIN {
         printf "%-11s quorvix %6.2f s  aria2c %6.2f s  ideal %6.2f s  quorvix/ideal %.2f  quorvix/aria2c %.2f", s, q, a, id, q / id, q / a }')")
+    if [ "$HISTORY" -gt 0 ]; then
+        echo "gen-$shape with a data folder after $HISTORY earlier runs:"
+        measure_history "$shape" "$pictures"
+    fi
 done
 
 echo
 echo "medians of $RUNS runs ($PICTURE_BYTES-byte pictures, $LATENCY_MS ms per request, $WORKERS at a time, loopback $(awk -v b="$bandwidth" 'BEGIN { printf "%.2f", b / 1e9 }') GB/s)"
 printf '%s\n' "${summary[@]}"
+if [ "$HISTORY" -gt 0 ]; then
+    printf '%s\n' "${history_summary[@]}"
+fi

@@ -5,6 +5,10 @@
 #
 #   bench/throughput.sh            save folders on tmpfs (/dev/shm): the engines, not the disk
 #   bench/throughput.sh --disk     save folders on disk (/var/tmp, or $BENCH_DIR)
+#   bench/throughput.sh --archive  quorvix records every picture in a download archive (its
+#                                  files reach the disk before their rows); with it, the syncs
+#                                  each client makes per picture are counted (strace, a run of
+#                                  its own, not timed)
 #   RUNS=5 bench/throughput.sh     runs per client (default 3); medians are printed
 #
 # Prints per run and as medians: wall time, CPU time (user + system), peak memory; the ratio
@@ -24,10 +28,18 @@ LIST_REQUESTS=$((2 + PICTURES / 200 + 1))
 
 parent=/dev/shm
 [ -d /dev/shm ] || parent=/var/tmp
-if [ "${1:-}" = "--disk" ]; then
-    parent=/var/tmp
-fi
-need_tools aria2c:aria2 /usr/bin/time:time curl:curl python3:python3-minimal
+ARCHIVE=0
+for option in "$@"; do
+    case "$option" in
+        --disk) parent=/var/tmp ;;
+        --archive) ARCHIVE=1 ;;
+        *)
+            echo "usage: $0 [--disk] [--archive]" >&2
+            exit 1
+            ;;
+    esac
+done
+need_tools aria2c:aria2 /usr/bin/time:time curl:curl python3:python3-minimal strace:strace
 build_release
 make_work_dir "$parent"
 echo "$(machine_line); save folders in $(df --output=fstype "$WORK" | tail -1) $WORK"
@@ -57,11 +69,18 @@ probe60="$(probe 60)"
 
 # One quorvix run: timing file, and the seconds until the album's listing ended (its pages share
 # the 15 slots with the pictures, so it runs alongside the downloads to near their end).
+# The archive of a run, when there is one (a new one each run, beside its pictures).
+archive_of() {
+    [ "$ARCHIVE" -eq 1 ] && echo --archive "$1/archive.sqlite"
+    return 0
+}
+
 run_quorvix() {
     local dir="$WORK/q$1" start began
     start="$EPOCHREALTIME"
+    # shellcheck disable=SC2046
     timed "$WORK/q$1.t" "$CLI" download "$ADDRESS" --settings-dir "$WORK/settings" \
-        --save "$dir" --threads "$WORKERS" 2>&1 >/dev/null |
+        --save "$dir" --threads "$WORKERS" $(archive_of "$dir") 2>&1 >/dev/null |
         while IFS= read -r line; do
             if [ "$line" = "已开始下载图片" ]; then
                 echo "$EPOCHREALTIME"
@@ -111,6 +130,25 @@ for i in $(seq "$RUNS"); do
     done
 done
 
+# Syncs (fsync, fdatasync) per picture, counted by strace in a run of each client's own.
+syncs_per_picture() {
+    local out="$WORK/strace-$1" dir="$WORK/s$1"
+    case "$1" in
+        quorvix)
+            # shellcheck disable=SC2046
+            strace -f -qq -c -e trace=fsync,fdatasync -o "$out" "$CLI" download "$ADDRESS" \
+                --settings-dir "$WORK/settings" --save "$dir" --threads "$WORKERS" \
+                $(archive_of "$dir") >/dev/null 2>&1
+            ;;
+        aria2c)
+            strace -f -qq -c -e trace=fsync,fdatasync -o "$out" aria2c -j "$WORKERS" \
+                -i "$WORK/addresses.txt" -d "$dir" --all-proxy="$http_proxy" -q
+            ;;
+    esac
+    awk -v n="$PICTURES" '$NF == "fsync" || $NF == "fdatasync" { calls += $4 }
+        END { printf "%.3f", calls / n }' "$out"
+}
+
 med() { for i in $(seq "$RUNS"); do field "$WORK/$1$i.t" "$2"; done | median; }
 q_wall="$(med q 1)"
 a_wall="$(med a 1)"
@@ -133,3 +171,6 @@ awk -v qw="$q_wall" -v aw="$a_wall" -v qc="$q_cpu" -v ac="$a_cpu" -v n="$PICTURE
     printf "fake service: curl -Z, 15 connections %.2f s (%.0f pictures/s); 60 connections %.2f s (%.0f pictures/s)\n", p15, n / p15, p60, n / p60
     printf "clients asked for: quorvix %.0f pictures/s, aria2c %.0f pictures/s\n", n / qw, n / aw
 }'
+if [ "$ARCHIVE" -eq 1 ]; then
+    echo "syncs per picture: quorvix (with its archive) $(syncs_per_picture quorvix), aria2c $(syncs_per_picture aria2c)"
+fi

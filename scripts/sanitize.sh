@@ -19,8 +19,9 @@ run_suite() {
     local build="$1" sanitize="$2"
     echo "== $sanitize: building in $build" >&2
     # -O1 -g1: reports keep file and line, and the build takes about half as long as -O2 -g.
+    # Without NDEBUG: the thread rules the code asserts (network thread, job thread) are checked.
     cmake -S "$root" -B "$build" -G Ninja -DQUORVIX_BUILD_GUI=OFF \
-        -DQUORVIX_SANITIZE="$sanitize" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+        -DQUORVIX_SANITIZE="$sanitize" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
         >/dev/null
     cmake --build "$build" -j "$(nproc)"
     echo "== $sanitize: running the suite" >&2

@@ -3,6 +3,7 @@
 
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
+#include "cli/Interrupts.h"
 #include "cli/TerminalText.h"
 #include "download/DownloadArchive.h"
 
@@ -79,7 +80,12 @@ int RunArchiveCommand(const QStringList& arguments) {
         return EXIT_USAGE;
     }
     if (parser.isSet(QStringLiteral("forget-missing"))) {
-        const int forgotten = archive->ForgetMissing(error);
+        const int forgotten =
+            archive->ForgetMissing(error, [] { return Interrupts::ExitStatus() != 0; });
+        if (Interrupts::ExitStatus() != 0) {
+            std::fprintf(stderr, "Stopped: nothing was forgotten.\n");
+            return Interrupts::ExitStatus();
+        }
         if (forgotten < 0) {
             std::fprintf(stderr, "quorvix-cli archive: %s: %s\n", qPrintable(TerminalSafe(path)),
                          qPrintable(TerminalSafe(error)));

@@ -129,14 +129,19 @@ int ImportCookieFile(const QString& path, QString& error) {
 
 int ListingExitStatus(const ListingSummary& summary, const char* command) {
     if (summary.refused) {
+        std::fprintf(stderr,
+                     "quorvix-cli %s: not an address that lists albums; these do:\n"
+                     "  https://tieba.baidu.com/photo/g?kw=FORUM (or .../f?kw=FORUM)\n"
+                     "  https://tieba.baidu.com/photo/p?kw=FORUM&tid=POST\n"
+                     "  https://xiangce.baidu.com/u/USER\n",
+                     command);
         return EXIT_USAGE;
     }
     if (summary.unsupportedKind >= 0) {
         std::fprintf(stderr,
                      "quorvix-cli %s: addresses of %s are recognised but not supported yet: only "
                      "the Baidu photo albums and Tieba forums can be listed\n",
-                     command,
-                     qPrintable(SourceKinds().value(summary.unsupportedKind).displayText));
+                     command, qPrintable(SourceKinds().value(summary.unsupportedKind).displayText));
         return EXIT_UNSUPPORTED;
     }
     if (summary.albums == 0) {

@@ -222,11 +222,72 @@ QString SizeLimits(const JobResult& result) {
     return limits.join(QStringLiteral(" or "));
 }
 
-void PrintSummary(const JobResult& result) {
+QString FileNameOf(const QString& path) {
+    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+void PrintFailures(const JobResult& result) {
     for (const PictureFailure& failure : result.failures) {
-        std::fprintf(stderr, "failed: %s (%s)\n", qPrintable(TerminalSafe(failure.address)),
+        std::fprintf(stderr, "failed: %s/%s %s (%s)\n", qPrintable(TerminalSafe(failure.albumName)),
+                     qPrintable(TerminalSafe(failure.fileName)),
+                     qPrintable(TerminalSafe(failure.address)),
                      qPrintable(TerminalSafe(failure.reason)));
     }
+    for (const FileFailure& failure : result.fileFailures) {
+        std::fprintf(stderr, "failed: %s/%s (%s)\n", qPrintable(TerminalSafe(failure.albumName)),
+                     qPrintable(TerminalSafe(FileNameOf(failure.path))),
+                     qPrintable(TerminalSafe(failure.reason)));
+    }
+    for (const LoginAlbum& album : result.loginAlbums) {
+        std::fprintf(stderr,
+                     "needs a login: %s (log in with the desktop program's login window, or give "
+                     "--cookies FILE)\n",
+                     qPrintable(TerminalSafe(album.name)));
+    }
+}
+
+QString DownloadCounts(const JobResult& result) {
+    QString counts = QStringLiteral("Albums: %1, pictures saved: %2, failed: %3")
+                         .arg(result.albums)
+                         .arg(result.saved)
+                         .arg(result.failed());
+    if (result.stopped) {
+        counts +=
+            QStringLiteral(", stopped (pictures not downloaded: %1)").arg(result.stoppedPictures);
+    }
+    if (result.skippedBySize > 0) {
+        counts += QStringLiteral(", skipped by the size filter (%1): %2")
+                      .arg(SizeLimits(result))
+                      .arg(result.skippedBySize);
+    }
+    if (!result.busyAlbums.isEmpty()) {
+        counts +=
+            QStringLiteral(", albums left out (folder in use): %1").arg(result.busyAlbums.size());
+    }
+    if (!result.loginAlbums.isEmpty()) {
+        counts += QStringLiteral(", albums needing a login: %1").arg(result.loginAlbums.size());
+    }
+    if (!result.fileFailures.isEmpty()) {
+        counts += QStringLiteral(", files not written: %1").arg(result.fileFailures.size());
+    }
+    if (result.skippedByRule > 0) {
+        counts += QStringLiteral(", albums already downloaded: %1").arg(result.skippedByRule);
+    }
+    if (result.handedOver > 0) {
+        counts += QStringLiteral(", handed over to aria2: %1").arg(result.handedOver);
+    }
+    if (result.alreadyDownloaded > 0) {
+        counts += QStringLiteral(", already downloaded (in the archive): %1")
+                      .arg(result.alreadyDownloaded);
+    }
+    if (result.alreadyOnDisk > 0) {
+        counts += QStringLiteral(", already on disk: %1").arg(result.alreadyOnDisk);
+    }
+    return counts;
+}
+
+void PrintSummary(const JobResult& result) {
+    PrintFailures(result);
     if (result.inputFailed) {
         std::fprintf(stderr, "quorvix-cli download: %s\n",
                      qPrintable(TerminalSafe(result.setupError)));
@@ -234,33 +295,10 @@ void PrintSummary(const JobResult& result) {
         std::fprintf(stderr, "Albums: %d, pictures listed: %d (aria2 input file written: %s)\n",
                      result.albums, result.listed, qPrintable(TerminalSafe(result.inputFile)));
     } else if (result.listOnly) {
-        std::fprintf(stderr, "Albums: %d, pictures listed: %d (address lists written)\n",
-                     result.albums, result.listed);
+        std::fprintf(stderr, "Albums: %d, pictures listed: %d (address lists written: %d)\n",
+                     result.albums, result.listed, result.listsWritten);
     } else {
-        QString counts = QStringLiteral("Albums: %1, pictures saved: %2, failed: %3")
-                             .arg(result.albums)
-                             .arg(result.saved)
-                             .arg(result.failed());
-        if (result.skippedBySize > 0) {
-            counts += QStringLiteral(", skipped by the size filter (%1): %2")
-                          .arg(SizeLimits(result))
-                          .arg(result.skippedBySize);
-        }
-        if (!result.busyAlbums.isEmpty()) {
-            counts += QStringLiteral(", albums left out (folder in use): %1")
-                          .arg(result.busyAlbums.size());
-        }
-        if (result.skippedByRule > 0) {
-            counts += QStringLiteral(", albums already downloaded: %1").arg(result.skippedByRule);
-        }
-        if (result.handedOver > 0) {
-            counts += QStringLiteral(", handed over to aria2: %1").arg(result.handedOver);
-        }
-        if (result.alreadyDownloaded > 0) {
-            counts += QStringLiteral(", already downloaded (in the archive): %1")
-                          .arg(result.alreadyDownloaded);
-        }
-        std::fprintf(stderr, "%s\n", qPrintable(counts));
+        std::fprintf(stderr, "%s\n", qPrintable(DownloadCounts(result)));
     }
     if (!result.archiveError.isEmpty()) {
         std::fprintf(stderr, "quorvix-cli download: %s (pictures saved but not recorded: %d)\n",
@@ -277,10 +315,11 @@ int JobExitStatus(const JobResult& result, const ListingSummary& listing) {
     if (!result.archiveError.isEmpty() || result.inputFailed) {
         return EXIT_USAGE;  // the archive it needs could not record what was saved
     }
-    if (!result.pageFailures.isEmpty() || listing.failure) {
+    if (!result.pageFailures.isEmpty() || listing.failure || !result.loginAlbums.isEmpty()) {
         return EXIT_INCOMPLETE;
     }
-    if (!result.failures.isEmpty() || !result.busyAlbums.isEmpty()) {
+    if (!result.failures.isEmpty() || !result.busyAlbums.isEmpty() ||
+        !result.fileFailures.isEmpty() || result.stopped) {
         return EXIT_SOME_FAILED;
     }
     return EXIT_DONE;
@@ -323,7 +362,10 @@ int RunDownloadCommand(const QStringList& arguments) {
     }
     const ListingSummary listing = session.ListAlbums();
     if (const int interrupted = Interrupts::ExitStatus()) {
-        return interrupted;  // nothing is downloaded after an interrupt
+        // Nothing is downloaded after an interrupt.
+        std::fprintf(stderr, "Stopped while listing: albums listed: %d, nothing downloaded\n",
+                     listing.albums);
+        return interrupted;
     }
     if (const int status = ListingExitStatus(listing, "download"); status >= 0) {
         if (status == EXIT_NOTHING) {
@@ -350,6 +392,10 @@ int RunDownloadCommand(const QStringList& arguments) {
     }
     session.harvest->WaitForJobs();
     const JobResult result = session.harvest->LastResult();
+    if (result.setupFailed && Interrupts::ExitStatus() != 0) {
+        std::fprintf(stderr, "Stopped before the download began.\n");
+        return Interrupts::ExitStatus();
+    }
     if (result.setupFailed) {
         std::fprintf(stderr, "quorvix-cli download: %s\n",
                      qPrintable(TerminalSafe(result.setupError)));

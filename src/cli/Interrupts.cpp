@@ -1,5 +1,7 @@
 #include "cli/Interrupts.h"
 
+#include "net/NetworkThread.h"
+
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -11,6 +13,7 @@
 namespace {
 
 std::atomic<int> status{0};
+const std::shared_ptr<std::atomic_bool> cancelFlag = std::make_shared<std::atomic_bool>(false);
 std::mutex handlerMutex;
 std::function<void()> stopHandler;  // guarded by handlerMutex
 
@@ -34,6 +37,8 @@ void Watch() {
             _exit(exitStatus);  // the second interrupt: at once
         }
         status = exitStatus;
+        cancelFlag->store(true);
+        NetworkThread::Instance().Wake();  // requests that use the flag end at once
         std::lock_guard lock(handlerMutex);
         if (stopHandler) {
             stopHandler();
@@ -58,6 +63,10 @@ void SetStopHandler(std::function<void()> handler) {
 
 int ExitStatus() {
     return status.load();
+}
+
+std::shared_ptr<std::atomic_bool> CancelFlag() {
+    return cancelFlag;
 }
 
 }  // namespace Interrupts

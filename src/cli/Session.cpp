@@ -27,7 +27,18 @@ CliSession::~CliSession() {
 }
 
 ListingSummary CliSession::ListAlbums() {
+    if (Interrupts::ExitStatus() != 0) {
+        ListingSummary stopped;
+        stopped.stopped = true;
+        return stopped;
+    }
     harvest->GetAlbumsCommand();
+    // An interrupt that came before the listing was running found nothing to stop: it stops it
+    // now.
+    if (Interrupts::ExitStatus() != 0) {
+        uint8_t running = LIST_RUNNING;
+        harvest->nListState.compare_exchange_strong(running, LIST_STOP_REQUESTED);
+    }
     harvest->WaitForJobs();
     return harvest->LastListing();
 }

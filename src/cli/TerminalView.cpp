@@ -1,17 +1,14 @@
 #include "cli/TerminalView.h"
 
 #include "app/JobStatusText.h"
-#include "cli/Interrupts.h"
 #include "cli/TerminalText.h"
 #include "sources/SourceKinds.h"
 
 #include <QRegularExpression>
 
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -127,6 +124,13 @@ void TerminalView::PictureListed(const PictureListedEvent& event) {
 
 void TerminalView::AlbumListed(const AlbumListedEvent& event) {
     std::lock_guard lock(mutex_);
+    if (event.end == ListingEnd::NeedsLogin) {
+        PrintLine(QStringLiteral("album %1 needs a login and was not downloaded: log in with the "
+                                 "desktop program's login window (its cookies are shared with "
+                                 "this command), or give --cookies FILE with cookies exported "
+                                 "from a browser")
+                      .arg(event.position));
+    }
     if (event.folderBusy) {
         PrintLine(QStringLiteral("album %1 left out: another download is writing into %2")
                       .arg(event.position)
@@ -184,41 +188,6 @@ void TerminalView::ShowMessage(const QString& text, const QString& title) {
     std::lock_guard lock(mutex_);
     const QString safe = TerminalSafe(text, true);
     PrintLine(title.isEmpty() ? safe : title + QStringLiteral(": ") + safe);
-}
-
-bool TerminalView::AskYesNo(const QString& text, const QString& title) {
-    {
-        std::lock_guard lock(mutex_);
-        PrintLine(title + QStringLiteral(": ") + TerminalSafe(text, true));
-        if (!isatty(STDIN_FILENO) || !terminal_) {
-            PrintLine(QStringLiteral("(no terminal: answered no)"));
-            return false;
-        }
-        std::fprintf(stderr, "[y/N] ");
-        std::fflush(stderr);
-    }
-    // The view is not held while the user thinks, so progress of other work still prints; an
-    // interrupt is the answer no.
-    pollfd input{STDIN_FILENO, POLLIN, 0};
-    while (Interrupts::ExitStatus() == 0) {
-        const int ready = poll(&input, 1, 100);
-        if (ready < 0 && errno != EINTR) {
-            return false;
-        }
-        if (ready > 0) {
-            char line[64] = {};
-            return std::fgets(line, sizeof line, stdin) != nullptr &&
-                   (line[0] == 'y' || line[0] == 'Y');
-        }
-    }
-    return false;
-}
-
-void TerminalView::RequestLogin(const QString& url) {
-    std::lock_guard lock(mutex_);
-    PrintLine(QStringLiteral("Log in with the desktop program (its login window shares cookies "
-                             "with this command), then run the command again: ") +
-              TerminalSafe(url));
 }
 
 int TerminalView::SubKindSelection() {

@@ -44,8 +44,8 @@ public:
     void JobFinished(const JobResult& result) override;
 
     void ShowMessage(const QString& text, const QString& title) override;
-    bool AskYesNo(const QString& text, const QString& title) override;
-    void RequestLogin(const QString& url) override;
+    // No login window here: the album is said to need a login (AlbumListed), nothing is asked.
+    bool OfferLogin(const QString&) override { return false; }
     void OpenFolder(const QString&) override {}
 
     QString AddressText() override { return address_; }

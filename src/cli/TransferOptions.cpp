@@ -1,6 +1,7 @@
 #include "cli/TransferOptions.h"
 
 #include "app/LinuxSettings.h"
+#include "cli/Interrupts.h"
 #include "cli/TerminalText.h"
 #include "download/Aria2Handoff.h"
 #include "download/DownloadArchive.h"
@@ -33,7 +34,8 @@ bool CheckAria2(const Aria2Target& target) {
     if (!target.enabled()) {
         return true;
     }
-    Aria2Handoff handoff(target, DownloadParams{}, std::make_shared<CompletionQueue>());
+    Aria2Handoff handoff(target, DownloadParams{}, Interrupts::CancelFlag(),
+                         std::make_shared<CompletionQueue>());
     QString error;
     if (!handoff.Check(error)) {
         Complain(error);
@@ -130,7 +132,7 @@ Aria2Target Aria2OfRun(const TransferOptions& options, const QString& settingsFo
     const LinuxSettings settings = LoadLinuxSettings(settingsFolder);
     if (options.aria2Rpc) {
         target.rpc = *options.aria2Rpc;
-    } else if (settings.transport == PictureTransport::Aria2Rpc) {
+    } else if (settings.transport == TransportChoice::Aria2Rpc) {
         target.rpc = settings.aria2Rpc;
         target.secret = settings.aria2Secret;
     }

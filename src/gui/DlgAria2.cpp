@@ -32,7 +32,7 @@ CDlgAria2::CDlgAria2(LinuxSettings* settings, QWidget* parent)
     form->addRow(aria2_);
     form->addRow(QStringLiteral("RPC 地址："), rpc_);
     form->addRow(QStringLiteral("RPC 密钥："), secret_);
-    (settings->transport == PictureTransport::Aria2Rpc ? aria2_ : own_)->setChecked(true);
+    (settings->transport == TransportChoice::Aria2Rpc ? aria2_ : own_)->setChecked(true);
     connect(aria2_, &QRadioButton::toggled, this, &CDlgAria2::UpdateEnabled);
     UpdateEnabled();
 
@@ -65,7 +65,7 @@ void CDlgAria2::accept() {
         return;
     }
     settings_->transport =
-        aria2_->isChecked() ? PictureTransport::Aria2Rpc : PictureTransport::Quorvix;
+        aria2_->isChecked() ? TransportChoice::Aria2Rpc : TransportChoice::Quorvix;
     settings_->aria2Rpc = rpc;
     settings_->aria2Secret = secret_->text();
     QDialog::accept();

@@ -140,8 +140,12 @@ void CQuorvixDlg::BuildControls() {
     noteLine_ = Named(
         new QLabel(QStringLiteral("复制相册或贴吧地址后点“获取相册”，选中相册后点“下载”"), central),
         "label1013");
+    // Shown after a job in which pictures failed: opens their list.
+    failuresLink_ = MakeLink(QStringLiteral("查看失败的图片"), "linkFailures", central);
+    failuresLink_->hide();
     statusRow->addWidget(status1_, 1);
     statusRow->addWidget(status2_, 1);
+    statusRow->addWidget(failuresLink_);
     layout->addLayout(statusRow);
     layout->addWidget(noteLine_);
 
@@ -180,6 +184,7 @@ void CQuorvixDlg::BuildControls() {
     connect(selectAll_, &QCheckBox::clicked, this, &CQuorvixDlg::OnSelectAll);
     connect(previewBox_, &QCheckBox::clicked, this, &CQuorvixDlg::OnSwitchLayout);
     connect(findLink_, &QLabel::linkActivated, this, &CQuorvixDlg::OnFind);
+    connect(failuresLink_, &QLabel::linkActivated, this, &CQuorvixDlg::OnShowFailures);
     connect(filterLink_, &QLabel::linkActivated, this, &CQuorvixDlg::OnFilter);
     connect(exportLink_, &QLabel::linkActivated, this, &CQuorvixDlg::OnExport);
     connect(webLink_, &QLabel::linkActivated, this,

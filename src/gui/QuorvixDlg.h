@@ -62,6 +62,8 @@ public:
     void OnSelectAll(bool checked);
     void OnSwitchLayout(bool checked);
     void OnFind();
+    // The list of the pictures the last job could not save, with their retry.
+    void OnShowFailures();
     void OnFilter();
     void OnExport();
     void SetSaveFolderFromDrop(const QString& item);
@@ -94,8 +96,7 @@ public:
     void PageFailed(const PageFailure& failure) override;
     void JobFinished(const JobResult& result) override;
     void ShowMessage(const QString& text, const QString& title) override;
-    bool AskYesNo(const QString& text, const QString& title) override;
-    void RequestLogin(const QString& url) override;
+    bool OfferLogin(const QString& url) override;
     QString AddressText() override;
     QString SavePathText() override;
     int SubKindSelection() override;
@@ -147,6 +148,7 @@ private:
     QLabel* status1_ = nullptr;            // 1009
     QLabel* status2_ = nullptr;            // 1006
     QLabel* noteLine_ = nullptr;           // 1013
+    QLabel* failuresLink_ = nullptr;       // the last job's failed pictures
     QComboBox* sourceKind_ = nullptr;      // 1002
     QComboBox* subKind_ = nullptr;         // 1035
     CComboBox2* address_ = nullptr;        // 1001

@@ -3,6 +3,7 @@
 
 #include "gui/ComboBox2.h"
 #include "gui/CoverLoader.h"
+#include "gui/DlgFailures.h"
 #include "gui/DlgFind.h"
 #include "gui/MessageBox.h"
 #include "gui/MyGridCtrl.h"
@@ -103,6 +104,7 @@ void CQuorvixDlg::ShowJobProgress(const JobProgress& progress) {
 void CQuorvixDlg::JobStarted(int) {
     RunOnUiThread(
         [this] {
+            failuresLink_->hide();
             ApplyStatus(downloadText_.JobStarted());
             ShowJobProgress({});
             ShowDownloading();
@@ -149,6 +151,7 @@ void CQuorvixDlg::JobFinished(const JobResult& result) {
     RunOnUiThread(
         [this, result] {
             ApplyStatus(downloadText_.JobFinished(result));
+            failuresLink_->setVisible(!result.failures.isEmpty());
             setWindowTitle(ProductTitle());
             ShowDownloaded();
         },
@@ -299,14 +302,17 @@ void CQuorvixDlg::ShowMessage(const QString& text, const QString& title) {
     RunOnUiThread([this, text, title] { ShowMessageBox(this, text, title); }, true);
 }
 
-bool CQuorvixDlg::AskYesNo(const QString& text, const QString& title) {
+bool CQuorvixDlg::OfferLogin(const QString& url) {
     bool yes = false;
-    RunOnUiThread([this, text, title, &yes] { yes = AskYesNoBox(this, text, title); }, true);
+    RunOnUiThread(
+        [this, url, &yes] {
+            yes = AskYesNoBox(this, LoginQuestionText(), QStringLiteral("提示"));
+            if (yes) {
+                OpenLoginWindow(url, true);
+            }
+        },
+        true);
     return yes;
-}
-
-void CQuorvixDlg::RequestLogin(const QString& url) {
-    RunOnUiThread([this, url] { OpenLoginWindow(url, true); }, true);
 }
 
 QString CQuorvixDlg::AddressText() {
@@ -333,6 +339,16 @@ QList<int> CQuorvixDlg::ChosenAlbums() {
     QList<int> chosen;
     RunOnUiThread([this, &chosen] { chosen = grid_->ChosenAlbums(harvest_->albums.size()); }, true);
     return chosen;
+}
+
+void CQuorvixDlg::OnShowFailures() {
+    const QList<PictureFailure> failures = harvest_->LastResult().failures;
+    if (failures.isEmpty()) {
+        return;
+    }
+    DlgFailures dialog(
+        failures, [this] { harvest_->RetryFailedCommand(); }, this);
+    dialog.exec();
 }
 
 // --- Effects -------------------------------------------------------------------------------

@@ -1,8 +1,10 @@
 // quorvix-cli handing its pictures to a real aria2 daemon (aria2c --enable-rpc on loopback, with
 // a random port and secret, fetching from the fake service through its --all-proxy): the same
 // files, names and bytes as a download of its own, the same exit status, errors that name aria2,
-// a stop that takes the job's pictures back from the daemon, and an input file for aria2c -i.
+// a stop that keeps what the daemon finished and takes back the rest, and an input file for
+// aria2c -i.
 
+#include "download/DownloadArchive.h"
 #include "fakeservice/FakeService.h"
 #include "support/Aria2Daemon.h"
 #include "support/ChildProcess.h"
@@ -85,10 +87,12 @@ TEST_F(Aria2, TheDaemonsDownloadEqualsOurOwn) {
     const CliResult failed = Download(
         missing, QStringList{QStringLiteral("--albums"), QStringLiteral("2")} + ToDaemon());
     EXPECT_EQ(failed.exitCode, 3) << failed.err.constData();
-    EXPECT_TRUE(failed.err.contains("failed: http://imgsrc.baidu.com/forum/pic/item/demo_2_000004"))
+    EXPECT_TRUE(failed.err.contains(
+        "failed: 春天的花/照片 5.jpg http://imgsrc.baidu.com/forum/pic/item/demo_2_000004"))
         << failed.err.constData();
     EXPECT_TRUE(failed.err.contains("aria2:")) << failed.err.constData();
-    EXPECT_TRUE(failed.err.contains("failed: http://imgsrc.baidu.com/forum/pic/item/demo_2_000005"))
+    EXPECT_TRUE(failed.err.contains(
+        "failed: 春天的花/照片 6.jpg http://imgsrc.baidu.com/forum/pic/item/demo_2_000005"))
         << failed.err.constData();
     EXPECT_EQ(Tree(missing.path()).size(), 10)  // the pictures, nothing temporary
         << Tree(missing.path()).keys().join(u' ').toStdString();
@@ -149,22 +153,31 @@ TEST_F(Aria2, ADaemonItCannotUseEndsTheJobBeforeAnyRequest) {
     }
 }
 
-TEST_F(Aria2, AStopTakesThePicturesBackFromTheDaemon) {
-    FakeOptions slow = service.options();
-    slow.pictureBytes = 256 * 1024;
-    slow.pictureKibPerSec = 64;  // four seconds a picture
-    service.setOptions(slow);
+// A stop takes the job's pictures back from the daemon: those it has finished are kept (under
+// their names, recorded), whoever fetched them; of the others nothing is left.
+TEST_F(Aria2, AStopKeepsWhatTheDaemonFinishedAndTakesBackTheRest) {
+    service.overrideNext(
+        {FakePathKind::ForumPicture, "demo_2_000005", 0, 1, {}, FakeFault::StallMidBody});
     TempDir save;
+    const QString archive = save.file(QStringLiteral("archive.sqlite"));
     const CliResult stopped = RunCliInterrupted(
         Arguments(save, QStringList{QStringLiteral("--albums"), QStringLiteral("2"),
-                                    QStringLiteral("--threads"), QStringLiteral("4")} +
+                                    QStringLiteral("--name-mode"), QStringLiteral("url"),
+                                    QStringLiteral("--archive"), archive} +
                             ToDaemon()),
-        service.proxyUrl(), {[this] { return daemon.Pending() >= 4; }, SIGINT, 1});
+        service.proxyUrl(), {[this] { return daemon.Completed() >= 11; }, SIGINT, 1});
     EXPECT_EQ(stopped.exitCode, 130) << stopped.err.constData();
     EXPECT_EQ(daemon.Pending(), 0);
-    // Nothing the daemon wrote is left: no partial, no control file, no picture.
-    EXPECT_TRUE(Tree(save.path(), false).isEmpty())
-        << Tree(save.path()).keys().join(u' ').toStdString();
+    EXPECT_TRUE(stopped.err.contains("pictures saved: 11, failed: 0, stopped"))
+        << stopped.err.constData();
+    const QMap<QString, QByteArray> files = Tree(save.path() + QStringLiteral("demo/"));
+    EXPECT_EQ(files.size(), 11) << files.keys().join(u' ').toStdString();
+    for (auto it = files.constBegin(); it != files.constEnd(); ++it) {
+        EXPECT_TRUE(it.key().endsWith(QLatin1String(".jpg"))) << it.key().toStdString();
+        EXPECT_EQ(it.value().size(), 4096) << it.key().toStdString();
+    }
+    QString error;
+    EXPECT_EQ(DownloadArchive::OpenForReading(archive, error)->Records(error)->size(), 11);
 }
 
 TEST_F(Aria2, AnInputFileLetsAria2cWriteTheSameTree) {

@@ -70,7 +70,9 @@ TEST_F(DownloadCommand, FailedPicturesAreListedAndGiveStatus3) {
                                       {QStringLiteral("--albums"), QStringLiteral("2"),
                                        QStringLiteral("--retries"), QStringLiteral("1")});
     EXPECT_EQ(result.exitCode, 3) << result.err.constData();
-    EXPECT_TRUE(result.err.contains("failed: http://imgsrc.baidu.com/forum/pic/item/"));
+    // Each failed picture: its album and file, its address and why.
+    EXPECT_TRUE(result.err.contains("failed: 失败/")) << result.err.constData();
+    EXPECT_TRUE(result.err.contains(" http://imgsrc.baidu.com/forum/pic/item/"));
     EXPECT_TRUE(result.err.contains("-missing.jpg (HTTP 404)"));
     EXPECT_TRUE(result.err.contains("-busy.jpg (HTTP 503)"));  // after its retries
     EXPECT_TRUE(result.err.contains("pictures saved: 2, failed: 4")) << result.err.constData();

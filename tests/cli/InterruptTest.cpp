@@ -83,6 +83,24 @@ TEST_F(Interrupted, SigintStopsKeepsThePartialAndTheRerunResumesIt) {
     EXPECT_TRUE(left.contains(QStringLiteral("pic.kzt")));
 }
 
+// The first interrupt ends a run wherever it is: during the listing, the rest of the listing is
+// not asked for and nothing is downloaded.
+TEST_F(Interrupted, SigintDuringTheListingEndsIt) {
+    FakeOptions slow = service.options();
+    slow.latencyMs = 100;  // 67 wall pages: several seconds of listing
+    service.setOptions(slow);
+    QStringList arguments = Arguments();
+    arguments[1] = QStringLiteral("http://tieba.baidu.com/photo/g?kw=gen-2000x1");
+    const CliResult stopped = RunCliInterrupted(
+        arguments, service.proxyUrl(),
+        {[this] { return service.requestCount(FakePathKind::ForumWall) >= 2; }, SIGINT, 1});
+    EXPECT_EQ(stopped.exitCode, 130) << stopped.err.constData();
+    EXPECT_TRUE(stopped.err.contains("Stopped while listing")) << stopped.err.constData();
+    EXPECT_LT(service.requestCount(FakePathKind::ForumWall), 12);  // wall pages ahead, not all
+    EXPECT_EQ(service.requestCount(FakePathKind::ForumPictureList), 0);
+    EXPECT_EQ(service.requestCount(FakePathKind::ForumPicture), 0);
+}
+
 TEST_F(Interrupted, SigtermGives143WithTheSummary) {
     const CliResult stopped = RunCliInterrupted(
         Arguments(), service.proxyUrl(), {[this] { return StalledPartialWritten(); }, SIGTERM, 1});

@@ -50,29 +50,35 @@ TEST_F(ListCommand, PrintsJson) {
 }
 
 // Names from pages once reached the terminal raw: "ESC ]0;title BEL" retitled it, "ESC [31m"
-// coloured it.
-TEST_F(ListCommand, ControlCharactersOfNamesAreShownAsEscapes) {
+// coloured it. Album names drop control characters as they drop the others no folder name may
+// hold; what is left is shown.
+TEST_F(ListCommand, ControlCharactersOfNamesNeverReachTheTerminal) {
+    const auto noControls = [](const QString& text) {
+        for (const QChar c : text) {
+            const char16_t unit = c.unicode();
+            const bool control = (unit < 0x20 && unit != u'\n' && unit != u'\t') || unit == 0x7F ||
+                                 (unit >= 0x80 && unit <= 0x9F);
+            if (control) {
+                return false;
+            }
+        }
+        return true;
+    };
     const CliResult table = List({QStringLiteral("http://tieba.baidu.com/photo/g?kw=hostile")});
     ASSERT_EQ(table.exitCode, 0) << table.err.constData();
     const QString text = QString::fromUtf8(table.out);
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        const bool control = (unit < 0x20 && unit != u'\n' && unit != u'\t') || unit == 0x7F ||
-                             (unit >= 0x80 && unit <= 0x9F);
-        ASSERT_FALSE(control) << "control character " << unsigned(unit);
-    }
-    EXPECT_TRUE(text.contains(QStringLiteral("\\x01\\x1b]0;title\\x1b[31mred\\x1b[0m_name\\x7f")))
+    EXPECT_TRUE(noControls(text));
+    EXPECT_TRUE(text.contains(QStringLiteral("\t]0;title[31mred[0m_name\t")))
         << table.out.constData();
 
-    // JSON keeps the names exact.
     const CliResult json = List(
         {QStringLiteral("--json"), QStringLiteral("http://tieba.baidu.com/photo/g?kw=hostile")});
-    bool found = false;
+    QStringList names;
     for (const QJsonValue& album : QJsonDocument::fromJson(json.out).array()) {
-        found = found || album.toObject()[QStringLiteral("name")].toString().contains(
-                             QStringLiteral("\x01\x1b]0;title\x1b[31m"));
+        names << album.toObject()[QStringLiteral("name")].toString();
     }
-    EXPECT_TRUE(found);
+    EXPECT_TRUE(names.contains(QStringLiteral("]0;title[31mred[0m_name"))) << json.out.constData();
+    EXPECT_TRUE(noControls(names.join(QLatin1Char('\n'))));
 }
 
 TEST_F(ListCommand, ExitStatuses) {

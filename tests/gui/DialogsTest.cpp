@@ -327,13 +327,13 @@ TEST(DlgAria2Test, ChoosesTheDaemonAndRefusesAnAddressThatIsNone) {
     SetEdit(dialog, "editRpc", QStringLiteral("ftp:nothing"));
     Click(dialog, "buttonOk");
     EXPECT_EQ(boxes.texts.size(), 1);
-    EXPECT_EQ(settings.transport, PictureTransport::Quorvix);  // nothing taken
+    EXPECT_EQ(settings.transport, TransportChoice::Quorvix);  // nothing taken
 
     SetEdit(dialog, "editRpc", QStringLiteral(" http://nas.local:6800/jsonrpc "));
     SetEdit(dialog, "editSecret", QStringLiteral("s3cr3t"));
     Click(dialog, "buttonOk");
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(settings.transport, PictureTransport::Aria2Rpc);
+    EXPECT_EQ(settings.transport, TransportChoice::Aria2Rpc);
     EXPECT_EQ(settings.aria2Rpc, QStringLiteral("http://nas.local:6800/jsonrpc"));
     EXPECT_EQ(settings.aria2Secret, QStringLiteral("s3cr3t"));
 }

@@ -4,6 +4,7 @@
 #include "app/Version.h"
 #include "fakeservice/FakeService.h"
 #include "gui/ComboBox2.h"
+#include "gui/DlgFailures.h"
 #include "gui/MessageBox.h"
 #include "gui/MyGridCtrl.h"
 #include "gui/QuorvixApp.h"
@@ -25,8 +26,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -85,11 +88,11 @@ protected:
                    Button("button1004")->text() == QStringLiteral("获取相册");
         }));
     }
-    void WaitForDownload() {
-        ASSERT_TRUE(WaitUntil([this] {
-            return window->harvest().jobState.load() == JOB_IDLE &&
-                   Status1() == QStringLiteral("下载完毕");
-        }));
+    // Until the job has ended and the window says how (the first status line).
+    void WaitForDownload(const QString& end = QStringLiteral("下载完毕")) {
+        ASSERT_TRUE(WaitUntil([this, end] {
+            return window->harvest().jobState.load() == JOB_IDLE && Status1() == end;
+        })) << Status1().toStdString();
     }
     QAction* MenuAction(int id) const {
         return window->findChild<QAction*>(QStringLiteral("menu%1").arg(id));
@@ -170,7 +173,8 @@ TEST_F(MainWindow, PagesThatCannotBeFetchedAreToldInTheStatusLine) {
     Button("button1004")->click();
     ASSERT_TRUE(
         WaitUntil([this] { return Status1().startsWith(QStringLiteral("获取相册列表失败")); }));
-    EXPECT_EQ(Status1(), QStringLiteral("获取相册列表失败（tieba.baidu.com 连接被拒绝），共0个"));
+    EXPECT_EQ(Status1(), QStringLiteral("获取相册列表失败（代理服务器 %1 连接被拒绝），共0个")
+                             .arg(QUrl(closed).authority()));
     EXPECT_FALSE(Button("button1005")->isEnabled());
 }
 
@@ -206,7 +210,7 @@ TEST_F(MainWindow, StopsListingAndDownloading) {
     }));
     EXPECT_FALSE(Button("button1004")->isEnabled());
     Button("button1005")->click();
-    WaitForDownload();
+    WaitForDownload(QStringLiteral("已停止下载"));  // a stop is told as a stop
     EXPECT_EQ(Button("button1005")->text(), QStringLiteral("下载"));
 }
 
@@ -276,7 +280,7 @@ TEST_F(MainWindow, HandsTheDownloadToAria2WhenSetSo) {
     Aria2Daemon daemon(service.proxyUrl());
     ASSERT_TRUE(daemon.ready()) << daemon.failure().toStdString();
     LinuxSettings handOver;
-    handOver.transport = PictureTransport::Aria2Rpc;
+    handOver.transport = TransportChoice::Aria2Rpc;
     handOver.aria2Rpc = daemon.rpc();
     handOver.aria2Secret = daemon.secret();
     ASSERT_TRUE(SaveLinuxSettings(settings.path() + u'/', handOver));
@@ -398,6 +402,40 @@ TEST(MainWindowStart, AddressFromTheCommandLine) {
     const AppArguments withFolder = ParseAppArguments(
         {QStringLiteral("quorvix"), QStringLiteral("--settings-dir"), QStringLiteral("/tmp/x")});
     EXPECT_EQ(withFolder.settingsDir, QStringLiteral("/tmp/x"));
+}
+
+}  // namespace
+
+namespace {
+
+// After a job in which pictures failed, the status row offers their list; its button asks for
+// just those pictures again.
+TEST_F(MainWindow, FailedPicturesAreListedAndAskedForAgain) {
+    window->harvest().retries = 0;
+    ListAlbums(QStringLiteral("http://tieba.baidu.com/photo/g?kw=faults"));
+    Grid()->SelectRowAndScroll(2);  // 失败: two pictures saved, four fail
+    Control<CComboBox2>("combo1000")->setEditText(save.path());
+    Button("button1005")->click();
+    WaitForDownload();
+    QLabel* link = Control<QLabel>("linkFailures");
+    EXPECT_TRUE(link->isVisible());
+    const int before = service.requestCount(FakePathKind::ForumPicture);
+
+    int rows = -1;
+    QTimer::singleShot(0, [&rows] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<DlgFailures*>(widget)) {
+                rows =
+                    dialog->findChild<QTableWidget*>(QStringLiteral("failuresTable"))->rowCount();
+                dialog->findChild<QPushButton*>(QStringLiteral("buttonRetry"))->click();
+            }
+        }
+    });
+    window->OnShowFailures();
+    EXPECT_EQ(rows, 4);
+    WaitForDownload();
+    EXPECT_EQ(service.requestCount(FakePathKind::ForumPicture) - before, 4);
+    EXPECT_TRUE(link->isVisible());  // they failed again
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -80,6 +81,17 @@ std::optional<QJsonValue> Aria2Daemon::Call(const QString& method, const QJsonAr
     }
     QString error;
     return Aria2Result(response.body, error);
+}
+
+int Aria2Daemon::Completed() const {
+    int complete = 0;
+    if (const auto stopped = Call(QStringLiteral("aria2.tellStopped"), QJsonArray{0, 1000})) {
+        for (const QJsonValue& download : stopped->toArray()) {
+            complete += download.toObject()[QStringLiteral("status")].toString() ==
+                        QLatin1String("complete");
+        }
+    }
+    return complete;
 }
 
 int Aria2Daemon::Pending() const {

@@ -28,6 +28,8 @@ public:
     std::optional<QJsonValue> Call(const QString& method, const QJsonArray& params = {}) const;
     // The downloads it has active or waiting.
     int Pending() const;
+    // The downloads it has finished whole.
+    int Completed() const;
 
 private:
     std::unique_ptr<ChildProcess> process_;

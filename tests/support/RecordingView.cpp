@@ -94,16 +94,16 @@ void RecordingView::ShowMessage(const QString& text, const QString& title) {
     Record(QStringLiteral("message: ") + title + QStringLiteral(": ") + text);
 }
 
-bool RecordingView::AskYesNo(const QString& text, const QString& title) {
-    Record(QStringLiteral("question: ") + title + QStringLiteral(": ") + text);
-    return answerYes;
-}
-
-void RecordingView::RequestLogin(const QString& url) {
+bool RecordingView::OfferLogin(const QString& url) {
+    Record(QStringLiteral("question: 提示: ") + LoginQuestionText());
+    if (!answerYes) {
+        return false;
+    }
     Record(QStringLiteral("login: ") + url);
     if (onLogin) {
         onLogin(url);
     }
+    return true;
 }
 
 QString RecordingView::AddressText() {

@@ -28,8 +28,8 @@ public:
     void JobFinished(const JobResult& result) override;
 
     void ShowMessage(const QString& text, const QString& title) override;
-    bool AskYesNo(const QString& text, const QString& title) override;
-    void RequestLogin(const QString& url) override;
+    // Records the question and, when answered yes, the login window at the address.
+    bool OfferLogin(const QString& url) override;
     QString AddressText() override;
     QString SavePathText() override;
     int SubKindSelection() override { return subKind; }
