@@ -40,6 +40,32 @@ bool HasForbiddenCharacter(const QString& text) {
     return false;
 }
 
+// ReplaceList without its cap, pair by pair, as long as no pair would make the text longer than
+// the limit; false (and the text half done) once one would.
+bool ReplaceListBelow(QString& text, const QString& oldList, const QString& newList,
+                      qsizetype limit) {
+    const QChar bar = QLatin1Char('|');
+    QStringList oldItems{oldList};
+    QStringList newItems{newList};
+    if (oldList.count(bar) == newList.count(bar)) {
+        oldItems = oldList.split(bar);
+        newItems = newList.split(bar);
+    }
+    for (qsizetype i = 0; i < oldItems.size(); ++i) {
+        const QString& before = oldItems[i];
+        if (before.isEmpty()) {
+            continue;
+        }
+        const qsizetype grown =
+            text.size() + CountOccurrences(text, before) * (newItems[i].size() - before.size());
+        if (grown > limit) {
+            return false;
+        }
+        text.replace(before, newItems[i]);
+    }
+    return true;
+}
+
 }  // namespace
 
 void FuzzTextMarkers(const uint8_t* data, size_t size) {
@@ -81,6 +107,13 @@ void FuzzTextMarkers(const uint8_t* data, size_t size) {
     }
     QString replaced = text;
     ReplaceList(replaced, first, second);
+    // The text never grows past the cap, and below it the result is plain replace-all's.
+    const qsizetype limit = qMax(kReplaceListMaxLength, text.size());
+    FUZZ_CHECK(replaced.size() <= limit);
+    QString plain = text;
+    if (ReplaceListBelow(plain, first, second, limit)) {
+        FUZZ_CHECK(replaced == plain);
+    }
 }
 
 void FuzzTextDecoding(const uint8_t* data, size_t size) {

@@ -148,12 +148,54 @@ QString UnescapeUnicode(const QString& text) {
     return out;
 }
 
+namespace {
+
+// Appends as much of the piece as fits below the limit; false once the text is full.
+bool AppendWithin(QString& out, QStringView piece, qsizetype limit) {
+    out.append(piece.first(qMin(piece.size(), limit - out.size())));
+    return out.size() < limit;
+}
+
+// Replace-all of a non-empty text, as QString::replace does it (non-overlapping, from the left),
+// but the result is cut at the limit while it is built, so a growing replacement never holds
+// more than the limit in memory.
+void ReplaceAllWithin(QString& text, const QString& before, const QString& after, qsizetype limit) {
+    if (after.size() <= before.size()) {
+        text.replace(before, after);  // cannot grow
+        return;
+    }
+    const qsizetype count = CountOccurrences(text, before);
+    if (count == 0) {
+        return;
+    }
+    QString out;
+    out.reserve(qMin(limit, text.size() + count * (after.size() - before.size())));
+    const QStringView view(text);
+    qsizetype from = 0;
+    for (qsizetype match = text.indexOf(before); match >= 0; match = text.indexOf(before, from)) {
+        if (!AppendWithin(out, view.sliced(from, match - from), limit) ||
+            !AppendWithin(out, after, limit)) {
+            text = std::move(out);
+            return;
+        }
+        from = match + before.size();
+    }
+    AppendWithin(out, view.sliced(from), limit);
+    text = std::move(out);
+}
+
+}  // namespace
+
 void ReplaceList(QString& text, const QString& oldList, const QString& newList) {
+    // Each pair can re-create the text of the pair before it, so a list of n pairs can multiply
+    // the length by 2^n; the text never grows past the cap (nor past its own length when it came
+    // in longer).
+    const qsizetype limit = qMax(kReplaceListMaxLength, text.size());
     const QChar bar = QLatin1Char('|');
     if (oldList.count(bar) != newList.count(bar)) {
         // An empty search text would insert the replacement between every two units.
         if (!oldList.isEmpty()) {
-            text.replace(oldList, newList);
+            ReplaceAllWithin(text, oldList, newList, limit);
         }
         return;
     }
@@ -161,7 +203,7 @@ void ReplaceList(QString& text, const QString& oldList, const QString& newList) 
     const QStringList newItems = newList.split(bar);
     for (qsizetype i = 0; i < oldItems.size(); ++i) {
         if (!oldItems[i].isEmpty()) {
-            text.replace(oldItems[i], newItems[i]);
+            ReplaceAllWithin(text, oldItems[i], newItems[i], limit);
         }
     }
 }

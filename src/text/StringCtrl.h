@@ -39,8 +39,12 @@ qsizetype SplitByMarker(const QString& text, const QString& marker, QStringList&
 void DecodeHtmlEntities(QString& text);
 // Decodes backslash-u escapes of four hexadecimal digits into single UTF-16 units.
 QString UnescapeUnicode(const QString& text);
-// Replaces the "|"-separated items of oldList by those of newList, pair by pair.
+// Replaces the "|"-separated items of oldList by those of newList, pair by pair. The text never
+// grows past kReplaceListMaxLength units (or its length on entry, if that is more): a replacement
+// that would pass it is cut there, and the remaining pairs apply to what is left.
 void ReplaceList(QString& text, const QString& oldList, const QString& newList);
+// Far above any name kept: names of 1000 units or more become the fallback name.
+constexpr qsizetype kReplaceListMaxLength = 65536;
 // A cache-busting value: "%0.16f\n" of a fraction seeded by the current second. Thread-safe.
 QString MakeRandomToken();
 // The token MakeRandomToken gives during the given second since the epoch.

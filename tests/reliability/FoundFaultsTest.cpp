@@ -13,6 +13,7 @@
 #include "text/TextPrinters.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -127,6 +128,46 @@ TEST(FoundFaults, AlbumsOfOneJobNeverShareAFolder) {
         for (const int album : {0, 1}) {
             EXPECT_EQ(folderOf(naming, shared, album), job.path() + QStringLiteral("all/"));
         }
+    }
+}
+
+// A replace list whose pairs each re-create the text of the pair before ("a|a|..." to
+// "aa|aa|...", 13 pairs in the 40-unit fields) doubled a hostile page's 100,000-character
+// description 13 times: about 800 million units, over a gigabyte for one picture's name. The list
+// stops at its cap now; the name is the time-stamp fallback, as it was.
+TEST(FoundFaults, AGrowingReplaceListStaysBounded) {
+    const QString description(100000, QLatin1Char('a'));
+    const QString from = QStringList(13, QStringLiteral("a")).join(QLatin1Char('|'));
+    const QString to = QStringList(13, QStringLiteral("aa")).join(QLatin1Char('|'));
+    ASSERT_LE(to.size(), 40);
+
+    QString text = description;
+    ReplaceList(text, from, to);
+    EXPECT_EQ(text.size(), description.size());
+
+    TempDir job;
+    AlbumList albums;
+    ST_PERLISTRECORD record;
+    record.strKey = QStringLiteral("key");
+    record.strName = QStringLiteral("Album");
+    albums.AddAlbum(record);
+    NamingJob naming;
+    naming.rules.replaceFrom = from;
+    naming.rules.replaceTo = to;
+    JobFolders folders(job.path());
+    AlbumNaming state;
+    state.album = albums.at(0);
+    state.batch.albumFolder = job.path();
+    PictureEntry picture;
+    picture.address = QStringLiteral("http://h/1.jpg");
+    for (const QString& source : {description, QStringLiteral("a")}) {
+        picture.description = source;
+        AddPicture(naming, folders, state, picture);
+    }
+    const QRegularExpression stamp(QStringLiteral("^\\d{14}(\\(1\\))?\\.jpg$"));
+    ASSERT_EQ(state.batch.pictures.size(), 2u);
+    for (const PlannedPicture& planned : state.batch.pictures) {
+        EXPECT_TRUE(stamp.match(planned.fileName).hasMatch()) << planned.fileName.toStdString();
     }
 }
 

@@ -92,6 +92,47 @@ TEST(ReplaceList, Table) {
     }
 }
 
+// Each pair acting on the result of the one before can double the text: the text stops growing
+// at the cap (or at its own length when it came in longer), and later pairs still apply.
+TEST(ReplaceList, GrowthStopsAtTheCap) {
+    constexpr qsizetype cap = kReplaceListMaxLength;
+    const auto repeat = [](const QString& item, qsizetype times) {
+        return QStringList(times, item).join(QLatin1Char('|'));
+    };
+    const auto units = [](qsizetype count, char c) { return QString(count, QLatin1Char(c)); };
+    struct Case {
+        const char* name;
+        QString text;
+        QString oldList;
+        QString newList;
+        QString result;
+    };
+    const Case cases[] = {
+        {"doubling 17 times stops at the cap", "a", repeat("a", 17), repeat("aa", 17),
+         units(cap, 'a')},
+        {"later pairs apply to what is left", "a", repeat("a", 17) + "|aa", repeat("aa", 17) + "|b",
+         units(cap / 2, 'b')},
+        {"cut inside a new item", units(cap - 1, 'a') + "b", "b", "cd", units(cap - 1, 'a') + "c"},
+        {"the rest of the text is dropped", units(cap - 2, 'a') + "bz", "b", "ccc",
+         units(cap - 2, 'a') + "cc"},
+        {"exactly the cap is kept whole", units(cap - 2, 'a') + "b", "b", "bb",
+         units(cap - 2, 'a') + "bb"},
+        {"unequal counts: the whole-list replacement too", units(cap, 'a'), "a", "b|c",
+         QStringLiteral("b|c").repeated(cap / 3 + 1).left(cap)},
+        {"a longer text keeps its length", units(100000, 'a'), repeat("a", 13), repeat("aa", 13),
+         units(100000, 'a')},
+        {"a longer text may grow back to its own length", units(100000, 'a'), "aa|a", "a|bb",
+         units(100000, 'b')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString text = c.text;
+        ReplaceList(text, c.oldList, c.newList);
+        EXPECT_EQ(text.size(), c.result.size());
+        EXPECT_TRUE(text == c.result);  // no dump of 65,536 units on failure
+    }
+}
+
 TEST(MakeRandomToken, Format) {
     static const QRegularExpression format(QStringLiteral("^[01]\\.[0-9]{16}\\n$"));
     const QString token = MakeRandomToken();
