@@ -20,8 +20,14 @@ Harvest::~Harvest() {
 }
 
 bool Harvest::LoadSettingsFile() {
-    std::lock_guard lock(mutex_);
-    return LoadSettings(settings_, settingsFolder_);
+    QString error;
+    bool read = false;
+    {
+        std::lock_guard lock(mutex_);
+        read = LoadSettings(settings_, settingsFolder_, &error);
+    }
+    SettingsNotSaved(error);
+    return read;
 }
 
 SettingsBlock Harvest::Settings() const {
@@ -30,18 +36,39 @@ SettingsBlock Harvest::Settings() const {
 }
 
 void Harvest::UpdateSettings(const std::function<void(SettingsBlock&)>& change) {
-    std::lock_guard lock(mutex_);
-    ChangeSettingsFile(settings_, settingsFolder_, [&change](SettingsBlock& block) {
-        change(block);
-        return true;
-    });
+    QString error;
+    {
+        std::lock_guard lock(mutex_);
+        ChangeSettingsFile(
+            settings_, settingsFolder_,
+            [&change](SettingsBlock& block) {
+                change(block);
+                return true;
+            },
+            &error);
+    }
+    SettingsNotSaved(error);
 }
 
 bool Harvest::AddToHistory(int which, const QString& text) {
-    std::lock_guard lock(mutex_);
-    return ChangeSettingsFile(settings_, settingsFolder_, [which, &text](SettingsBlock& block) {
-        return AddHistoryEntry(block, which, text);
-    });
+    QString error;
+    bool added = false;
+    {
+        std::lock_guard lock(mutex_);
+        added = ChangeSettingsFile(
+            settings_, settingsFolder_,
+            [which, &text](SettingsBlock& block) { return AddHistoryEntry(block, which, text); },
+            &error);
+    }
+    SettingsNotSaved(error);
+    return added;
+}
+
+void Harvest::SettingsNotSaved(const QString& error) {
+    if (error.isEmpty() || view_ == nullptr || settingsWarned_.exchange(true)) {
+        return;
+    }
+    view_->ShowMessage(QStringLiteral("设置无法保存：%1").arg(error), QStringLiteral("提示"));
 }
 
 ExtensionSettings Harvest::Extensions() const {

@@ -105,6 +105,8 @@ public:
 
 private:
     void JoinFinished(std::thread& thread);
+    // Says (once per run) that the settings file could not be written, and why.
+    void SettingsNotSaved(const QString& error);
     bool StartDownloadJob(DownloadJobInputs inputs);
     void RunDownloadJob(const std::shared_ptr<DownloadJob>& job);
 
@@ -122,6 +124,7 @@ private:
     JobResult lastResult_;
 
     std::atomic<int> runningJobs_{0};
+    std::atomic_bool settingsWarned_{false};
     std::mutex threadMutex_;
     std::thread listThread_;
     std::thread downloadThread_;

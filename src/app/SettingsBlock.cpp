@@ -203,7 +203,7 @@ QString LockPath(const QString& folder) {
 }  // namespace
 
 bool ChangeSettingsFile(SettingsBlock& block, const QString& folder,
-                        const std::function<bool(SettingsBlock&)>& change) {
+                        const std::function<bool(SettingsBlock&)>& change, QString* saveError) {
     const FileLock lock = FileLock::Exclusive(LockPath(folder));
     QByteArray image;
     SettingsBlock current = block;
@@ -217,12 +217,12 @@ bool ChangeSettingsFile(SettingsBlock& block, const QString& folder,
         block = current;
         return false;
     }
-    SaveSettings(current, folder);
+    SaveSettings(current, folder, saveError);
     block = current;
     return true;
 }
 
-bool LoadSettings(SettingsBlock& block, const QString& folder) {
+bool LoadSettings(SettingsBlock& block, const QString& folder, QString* saveError) {
     const FileLock lock = FileLock::Exclusive(LockPath(folder));
     QByteArray image;
     const bool fileRead = ReadSettingsFile(SettingsFilePath(folder), image);
@@ -233,21 +233,24 @@ bool LoadSettings(SettingsBlock& block, const QString& folder) {
     if (!fileRead) {
         ApplyFirstRunDefaults(block);
     }
-    SaveSettings(block, folder);
+    SaveSettings(block, folder, saveError);
     return fileRead;
 }
 
-bool SaveSettings(const SettingsBlock& block, const QString& folder) {
+bool SaveSettings(const SettingsBlock& block, const QString& folder, QString* error) {
     QSaveFile file(SettingsFilePath(folder));
-    if (!file.open(QIODevice::WriteOnly)) {
-        return false;
-    }
     const QByteArray image = EncodeSettings(block);
-    if (file.write(image) != image.size()) {
+    bool written = file.open(QIODevice::WriteOnly);
+    if (written && file.write(image) != image.size()) {
         file.cancelWriting();
-        return false;
+        written = false;
     }
-    return file.commit();  // flushes, syncs and renames; removes the temporary file on failure
+    // commit flushes, syncs and renames; it removes the temporary file on failure.
+    written = written && file.commit();
+    if (!written && error != nullptr) {
+        *error = SettingsFilePath(folder) + QStringLiteral(": ") + file.errorString();
+    }
+    return written;
 }
 
 bool AddHistoryEntry(SettingsBlock& block, int which, const QString& text) {

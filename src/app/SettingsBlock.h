@@ -34,19 +34,23 @@ SettingsBlock DecodeSettings(const QByteArray& image);
 
 // Start-up load: reads "soft.dat" from the folder, repairs out-of-range thread counts and
 // time-outs, applies the first-run defaults when the file could not be read, and writes the
-// result back. Returns true when the file was read (not a first run).
-bool LoadSettings(SettingsBlock& block, const QString& folder);
+// result back (a failure to write it goes to `saveError`). Returns true when the file was read
+// (not a first run).
+bool LoadSettings(SettingsBlock& block, const QString& folder, QString* saveError = nullptr);
 // The settings of a first run: the built-in rules and parameters, empty histories.
 SettingsBlock DefaultSettings();
-// Replaces "soft.dat" in the folder atomically (temporary file, sync, rename). Returns false when
-// it cannot be written; the previous file is then left as it was.
-bool SaveSettings(const SettingsBlock& block, const QString& folder);
+// Replaces "soft.dat" in the folder atomically (temporary file, sync, rename). Returns false, with
+// the file and the system's reason in `error`, when it cannot be written; the previous file is
+// then left as it was.
+bool SaveSettings(const SettingsBlock& block, const QString& folder, QString* error = nullptr);
 // One change of the settings, applied to "soft.dat" as it is now (another process may have
 // changed it since this one read it): under the file's lock the file is read again (the block
 // given stands in when it cannot be read), `change` is applied and, when it returns true, the
-// result is saved. The block given becomes the result. Returns what `change` returned.
+// result is saved (a failure to save goes to `saveError`). The block given becomes the result.
+// Returns what `change` returned.
 bool ChangeSettingsFile(SettingsBlock& block, const QString& folder,
-                        const std::function<bool(SettingsBlock&)>& change);
+                        const std::function<bool(SettingsBlock&)>& change,
+                        QString* saveError = nullptr);
 
 enum HistoryList : int {
     HISTORY_ADDRESSES = 0,
