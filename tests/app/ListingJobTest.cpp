@@ -135,7 +135,8 @@ TEST_F(ListingJob, UnreachableHostSaysTheListingFailed) {
     const ListingSummary summary = harvest->LastListing();
     ASSERT_TRUE(summary.failure.has_value());
     EXPECT_EQ(summary.failure->kind, FetchError::Refused);
-    EXPECT_TRUE(summary.failure->url.startsWith(QStringLiteral("http://tieba.baidu.com/photo/g?")));
+    EXPECT_TRUE(
+        summary.failure->url.startsWith(QStringLiteral("https://tieba.baidu.com/photo/g?")));
 }
 
 TEST_F(ListingJob, BusyWallPageIsAskedAgain) {
@@ -158,15 +159,15 @@ TEST_F(ListingJob, PageRequestsAreExactlyTheirAddressesAndHeaderLines) {
     const QString token = QStringLiteral(R"(0\.\d{16}%0A)");  // MakeRandomToken, line feed encoded
     struct Case {
         const char* address;
-        QString firstPage;  // the target of the first list request, as a pattern
+        QString firstPage;  // the address of the first list request, as a pattern
     };
     const Case cases[] = {
         {"http://tieba.baidu.com/photo/g?kw=demo",
-         QStringLiteral(R"(http://tieba\.baidu\.com/photo/g\?kw=demo&alt=jview&pn=1&rn=30)"
+         QStringLiteral(R"(https://tieba\.baidu\.com/photo/g\?kw=demo&alt=jview&pn=1&rn=30)"
                         R"(&cat_id=all&_=)") +
              token},
         {"http://xiangce.baidu.com/u/demo",
-         QStringLiteral(R"(http://xiangce\.baidu\.com/album/list/demo\?size=2000&album_type=0)"
+         QStringLiteral(R"(https://xiangce\.baidu\.com/album/list/demo\?size=2000&album_type=0)"
                         R"(&album_sign=&_=)") +
              token},
     };
@@ -177,9 +178,9 @@ TEST_F(ListingJob, PageRequestsAreExactlyTheirAddressesAndHeaderLines) {
         const QRegularExpression page(QStringLiteral("\\A") + c.firstPage + QStringLiteral("\\z"));
         const auto first =
             std::find_if(requests.begin(), requests.end(), [&](const HttpRequest& r) {
-                return page.match(QString::fromUtf8(r.target)).hasMatch();
+                return page.match(QString::fromUtf8(r.address())).hasMatch();
             });
-        ASSERT_NE(first, requests.end()) << c.address << " " << requests.back().target.constData();
+        ASSERT_NE(first, requests.end()) << c.address << " " << requests.back().address().data();
         QStringList names;
         for (const auto& header : first->headers) {
             names << QString::fromLatin1(header.first).toLower();

@@ -62,7 +62,7 @@ TEST_F(ExitStatus, PagesThatCannotBeFetchedGive4) {
                 : Download(kForum, {QStringLiteral("--retries"), QStringLiteral("0")},
                            ClosedPort());
         EXPECT_EQ(result.exitCode, 4) << command << result.err.constData();
-        EXPECT_TRUE(result.err.contains("could not fetch http://tieba.baidu.com/photo/g?kw=demo"))
+        EXPECT_TRUE(result.err.contains("could not fetch https://tieba.baidu.com/photo/g?kw=demo"))
             << result.err.constData();
         EXPECT_TRUE(result.err.contains("(connection refused)")) << result.err.constData();
     }
@@ -84,7 +84,8 @@ TEST_F(ExitStatus, RecognisedServicesWithoutListersGive5WithoutARequest) {
     }
     EXPECT_EQ(service.totalRequests(), 0);
     // A service's domain in the query does not make another service of the address.
-    const CliResult forum = Run({QStringLiteral("list"), kForum + QStringLiteral("&from=weibo.com/")});
+    const CliResult forum =
+        Run({QStringLiteral("list"), kForum + QStringLiteral("&from=weibo.com/")});
     EXPECT_EQ(forum.exitCode, 0) << forum.err.constData();
 }
 
@@ -108,8 +109,8 @@ TEST_F(ExitStatus, HelpVersionAndOptionsThatSwitchOff) {
     EXPECT_TRUE(version.out.startsWith("quorvix-cli 14.7.8.1"));
     for (const char* command : {"list", "download"}) {
         for (const char* help : {"--help", "--help-all"}) {
-            const CliResult shown = RunCli({QString::fromLatin1(command), QString::fromLatin1(help)},
-                                           QString());
+            const CliResult shown =
+                RunCli({QString::fromLatin1(command), QString::fromLatin1(help)}, QString());
             EXPECT_EQ(shown.exitCode, 0) << command << help;
             EXPECT_TRUE(shown.out.startsWith("Usage: quorvix-cli " + QByteArray(command)))
                 << shown.out.constData();
@@ -137,8 +138,8 @@ TEST_F(ExitStatus, HelpVersionAndOptionsThatSwitchOff) {
     EXPECT_EQ(Download(kForum, one + QStringList{QStringLiteral("--no-list-only")}).exitCode, 0);
     EXPECT_EQ(service.requestCount(FakePathKind::ForumPicture), 3);
     // --defaults leaves soft.dat's options out altogether.
-    const CliResult defaults =
-        Download(kForum, {QStringLiteral("--albums"), QStringLiteral("2"), QStringLiteral("--defaults")});
+    const CliResult defaults = Download(
+        kForum, {QStringLiteral("--albums"), QStringLiteral("2"), QStringLiteral("--defaults")});
     EXPECT_EQ(defaults.exitCode, 0);
     EXPECT_EQ(Files(QStringLiteral("demo/春天的花")).size(), 13);
 }
@@ -159,11 +160,10 @@ TEST_F(ExitStatus, ImportedCookiesOpenThePrivateAlbumAndStayPrivate) {
     const QString exported = save.write(
         QStringLiteral("exported.txt"),
         "# Netscape HTTP Cookie File\nxiangce.baidu.com\tFALSE\t/\tFALSE\t0\tverified\t1\n");
-    const CliResult result =
-        Run({QStringLiteral("download"), QStringLiteral("http://xiangce.baidu.com/u/private"),
-             QStringLiteral("--save"), save.file(QStringLiteral("pictures")),
-             QStringLiteral("--albums"), QStringLiteral("2"), QStringLiteral("--cookies"),
-             exported});
+    const CliResult result = Run(
+        {QStringLiteral("download"), QStringLiteral("http://xiangce.baidu.com/u/private"),
+         QStringLiteral("--save"), save.file(QStringLiteral("pictures")),
+         QStringLiteral("--albums"), QStringLiteral("2"), QStringLiteral("--cookies"), exported});
     EXPECT_EQ(result.exitCode, 0) << result.err.constData();
     EXPECT_TRUE(result.err.contains("1 cookies imported")) << result.err.constData();
     EXPECT_TRUE(result.err.contains("pictures saved: 5")) << result.err.constData();
@@ -189,7 +189,7 @@ TEST_F(ExitStatus, QuietAndVerbose) {
         Download(kForum, one + QStringList{QStringLiteral("-v"), QStringLiteral("--cookies"),
                                            save.file(QStringLiteral("c.txt"))});
     EXPECT_EQ(verbose.exitCode, 0);
-    EXPECT_TRUE(verbose.err.contains("request http://tieba.baidu.com/photo/g?kw=demo"))
+    EXPECT_TRUE(verbose.err.contains("request https://tieba.baidu.com/photo/g?kw=demo"))
         << verbose.err.constData();
     EXPECT_TRUE(verbose.err.contains("Cookie: ***"));
     EXPECT_FALSE(verbose.err.contains("secret"));
