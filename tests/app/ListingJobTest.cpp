@@ -139,6 +139,21 @@ TEST_F(ListingJob, UnreachableHostSaysTheListingFailed) {
         summary.failure->url.startsWith(QStringLiteral("https://tieba.baidu.com/photo/g?")));
 }
 
+// Behind a proxy that re-signs connections with a CA nobody named, the window says why.
+TEST_F(ListingJob, UntrustedCertificateSaysSo) {
+    qunsetenv("QUORVIX_CA_BUNDLE");  // the fixture's proxy guard puts it back
+    harvest->retries = 0;
+    List(QStringLiteral("http://tieba.baidu.com/photo/g?kw=demo"));
+    EXPECT_TRUE(view.Saw(
+        QStringLiteral("status1: 获取相册列表失败（tieba.baidu.com 证书不受信任），共0个")))
+        << view.Events().join(u'\n').toStdString();
+    const ListingSummary summary = harvest->LastListing();
+    ASSERT_TRUE(summary.failure.has_value());
+    EXPECT_EQ(summary.failure->kind, FetchError::Untrusted);
+    EXPECT_TRUE(summary.failure->reason.startsWith(QStringLiteral("certificate not trusted: ")));
+    EXPECT_EQ(service.totalRequests(), 0);  // nothing was asked of the service
+}
+
 TEST_F(ListingJob, BusyWallPageIsAskedAgain) {
     service.overrideNext({FakePathKind::ForumWall, "&pn=1&", 503, 1, "0"});
     List(QStringLiteral("http://tieba.baidu.com/photo/g?kw=demo"));
