@@ -118,6 +118,13 @@ TEST_F(LoginWindow, PageCookiesReachTheFetcherAndSurviveARestart) {
 TEST_F(LoginWindow, SecureCookiesOfTheBrowserKeepTheirFlag) {
     TempDir folder;
     CookieShare::SetCookieFile(folder.file(QStringLiteral("cookies.txt")));
+    // A login window is open (its engine runs); the login page's answer sets the cookie.
+    HttpServer site(LoginSite());
+    CDlgWebOpen window;
+    window.SetStartAddress(site.url(QStringLiteral("/page")));
+    window.Prepare();
+    window.show();
+    ASSERT_TRUE(WaitUntil([&] { return site.requestCount() > 0; }));
     QNetworkCookie session("BDUSS", "s3cr3t");
     session.setDomain(QStringLiteral(".baidu.com"));
     session.setPath(QStringLiteral("/"));
@@ -127,6 +134,7 @@ TEST_F(LoginWindow, SecureCookiesOfTheBrowserKeepTheirFlag) {
     SharedBrowserProfile().cookieStore()->setCookie(
         session, QUrl(QStringLiteral("https://passport.baidu.com/")));
     ASSERT_TRUE(WaitUntil([] { return StoreHas("BDUSS"); }));
+    window.reject();
     ASSERT_TRUE(CookieShare::SaveCookies());
     CookieShare::ClearCookies();
     CookieShare::SetCookieFile(folder.file(QStringLiteral("cookies.txt")));
