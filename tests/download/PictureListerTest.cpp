@@ -77,12 +77,15 @@ protected:
         return values;
     }
 
-    // The whole address of every request since ListAlbums, as it went out.
-    QStringList Targets() {
+    // The whole address of every request since ListAlbums whose path is `path`, as it went out
+    // (wall pages asked for ahead by the album listing may still arrive after it).
+    QStringList Targets(const QByteArray& path) {
         QStringList targets;
         const std::vector<HttpRequest> requests = service.server().requests();
         for (size_t i = static_cast<size_t>(firstRequest_); i < requests.size(); ++i) {
-            targets << QString::fromUtf8(requests[i].address());
+            if (fake::TargetPath(requests[i].path) == path) {
+                targets << QString::fromUtf8(requests[i].address());
+            }
         }
         return targets;
     }
@@ -130,10 +133,10 @@ TEST_F(PictureLister, ForumAlbumFromItsFirstPage) {
     EXPECT_EQ(Queries(list, "kw"), (QStringList{QStringLiteral("demo"), QStringLiteral("demo")}));
     EXPECT_EQ(Queries(list, "tid").value(0), QStringLiteral("1002"));
     EXPECT_EQ(Queries(list, "rn").value(0), QStringLiteral("200"));
-    EXPECT_TRUE(Targets().first().contains(QRegularExpression(QStringLiteral(
+    EXPECT_TRUE(Targets(list).value(0).contains(QRegularExpression(QStringLiteral(
         R"(\Ahttps://tieba\.baidu\.com/photo/g/bw/picture/list\?kw=demo&alt=jview&rn=200)"
         R"(&tid=1002&pn=1&ps=0&pe=200&wall_type=v&_=0\.\d{16}%0A\z)"))))
-        << Targets().first().toStdString();
+        << Targets(list).value(0).toStdString();
 }
 
 TEST_F(PictureLister, ForumAlbumPagesOf200) {
@@ -188,10 +191,10 @@ TEST_F(PictureLister, AlbumServicePagesStepByThePicturesFound) {
     EXPECT_EQ(Queries(list, "pn"), (QStringList{QStringLiteral("0"), QStringLiteral("100"),
                                                 QStringLiteral("200"), QStringLiteral("250")}));
     EXPECT_EQ(Queries(list, "format"), QStringList(4, QStringLiteral("json")));
-    EXPECT_TRUE(Targets().first().contains(QRegularExpression(QStringLiteral(
+    EXPECT_TRUE(Targets(list).value(0).contains(QRegularExpression(QStringLiteral(
         R"(\Ahttps://xiangce\.baidu\.com/picture/album/list/gen-1x250/1\?format=json&size=100)"
         R"(&pn=0&width=80&t=0\.\d{16}%0A&resolution=1280\z)"))))
-        << Targets().first().toStdString();
+        << Targets(list).value(0).toStdString();
     EXPECT_TRUE(view.EventsStartingWith(QStringLiteral("question:")).isEmpty());
 }
 
