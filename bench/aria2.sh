@@ -24,7 +24,7 @@ start_fake --latency-ms 20 --picture-bytes 65536
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 secret="bench$RANDOM$RANDOM"
 aria2c --enable-rpc --rpc-listen-all=false --rpc-listen-port="$port" --rpc-secret="$secret" \
-    --all-proxy="$http_proxy" --no-conf --quiet --dir="$WORK" --max-concurrent-downloads=15 \
+    --all-proxy="$http_proxy" --ca-certificate="$FAKE_CA" --no-conf --quiet --dir="$WORK" --max-concurrent-downloads=15 \
     --file-allocation=none --stop-with-process=$$ &
 ARIA2_PID=$!
 trap 'kill "$ARIA2_PID" 2>/dev/null || true; cleanup' EXIT

@@ -50,7 +50,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Starts the fake service with the given options; sets FAKE_PID and exports http_proxy.
+# Starts the fake service with the given options; sets FAKE_PID and FAKE_CA (the CA of its TLS)
+# and exports http_proxy, https_proxy (the same service: https goes through its CONNECT
+# tunnels) and QUORVIX_CA_BUNDLE.
 start_fake() {
     local fifo="$WORK/fake.in"
     rm -f "$fifo" "$WORK/fake.out"
@@ -59,17 +61,21 @@ start_fake() {
     FAKE_PID=$!
     exec {FAKE_IN}>"$fifo"  # the service runs while this stays open
     local port="" i
+    FAKE_CA=""
     for i in $(seq 200); do
         port="$(sed -n 's/^PORT //p' "$WORK/fake.out")"
-        [ -n "$port" ] && break
+        FAKE_CA="$(sed -n 's/^CA //p' "$WORK/fake.out")"
+        [ -n "$port" ] && [ -n "$FAKE_CA" ] && break
         sleep 0.05
     done
-    if [ -z "$port" ]; then
+    if [ -z "$port" ] || [ -z "$FAKE_CA" ]; then
         echo "the fake service did not start" >&2
         exit 1
     fi
     export http_proxy="http://127.0.0.1:$port"
-    unset no_proxy NO_PROXY HTTP_PROXY all_proxy ALL_PROXY
+    export https_proxy="$http_proxy"
+    export QUORVIX_CA_BUNDLE="$FAKE_CA"
+    unset no_proxy NO_PROXY HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY
 }
 
 stop_fake() {

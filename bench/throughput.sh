@@ -9,6 +9,9 @@
 #                                  files reach the disk before their rows); with it, the syncs
 #                                  each client makes per picture are counted (strace, a run of
 #                                  its own, not timed)
+#   bench/throughput.sh --tls      the same album as a forum post whose pages give https picture
+#                                  addresses: every picture comes over TLS (CONNECT tunnels of
+#                                  the fake service, its test CA trusted by both clients)
 #   RUNS=5 bench/throughput.sh     runs per client (default 3); medians are printed
 #
 # Prints per run and as medians: wall time, CPU time (user + system), peak memory; the ratio
@@ -29,22 +32,37 @@ LIST_REQUESTS=$((2 + PICTURES / 200 + 1))
 parent=/dev/shm
 [ -d /dev/shm ] || parent=/var/tmp
 ARCHIVE=0
+tls=""
 for option in "$@"; do
     case "$option" in
         --disk) parent=/var/tmp ;;
         --archive) ARCHIVE=1 ;;
+        --tls) tls=1 ;;
         *)
-            echo "usage: $0 [--disk] [--archive]" >&2
+            echo "usage: bench/throughput.sh [--disk] [--archive] [--tls]" >&2
             exit 1
             ;;
     esac
 done
+FAKE_OPTIONS=()
+CA_OPTIONS=()
+if [ -n "$tls" ]; then
+    # The forum album as its post: the guide pages give the pictures' addresses, as https.
+    ADDRESS="http://tieba.baidu.com/photo/p?kw=gen-1x$PICTURES&tid=1001"
+    # The post page and the guide batches of 50 (the last holds only the picture before it).
+    LIST_REQUESTS=$((1 + PICTURES / 50 + 1))
+    FAKE_OPTIONS=(--https-pictures)
+fi
 need_tools aria2c:aria2 /usr/bin/time:time curl:curl python3:python3-minimal strace:strace
 build_release
 make_work_dir "$parent"
 echo "$(machine_line); save folders in $(df --output=fstype "$WORK" | tail -1) $WORK"
 
-start_fake --latency-ms "$LATENCY_MS" --picture-bytes "$PICTURE_BYTES"
+start_fake --latency-ms "$LATENCY_MS" --picture-bytes "$PICTURE_BYTES" "${FAKE_OPTIONS[@]}"
+if [ -n "$tls" ]; then
+    CA_OPTIONS=(--ca-certificate="$FAKE_CA")
+    echo "pictures over TLS: https through the fake service's CONNECT tunnels"
+fi
 
 # The addresses, as quorvix lists them (list-only mode writes a GBK list with CR LF).
 "$CLI" download "$ADDRESS" --settings-dir "$WORK/settings" --save "$WORK/list" --list-only \
@@ -54,14 +72,18 @@ tr -d '\r' <"$(find "$WORK/list" -name '*.lst' | head -1)" >"$WORK/addresses.txt
     echo "expected $PICTURES addresses" >&2
     exit 1
 }
+if [ -n "$tls" ] && [ "$(grep -c '^https://' "$WORK/addresses.txt")" -ne "$PICTURES" ]; then
+    echo "expected $PICTURES https addresses" >&2
+    exit 1
+fi
 awk '{ print "url = " $0; print "output = /dev/null" }' "$WORK/addresses.txt" >"$WORK/curl.cfg"
 
 bandwidth="$(loopback_bandwidth)"
 
 # What the service delivers to a plain parallel client at 15 and at 60 connections.
 probe() {
-    timed "$WORK/probe.t" curl -s -Z --parallel-max "$1" -x "$http_proxy" -K "$WORK/curl.cfg" \
-        2>/dev/null
+    timed "$WORK/probe.t" curl -s -Z --parallel-max "$1" -x "$http_proxy" --cacert "$FAKE_CA" \
+        -K "$WORK/curl.cfg" 2>/dev/null
     field "$WORK/probe.t" 1
 }
 probe15="$(probe 15)"
@@ -97,7 +119,7 @@ run_quorvix() {
 run_aria2c() {
     local dir="$WORK/a$1"
     timed "$WORK/a$1.t" aria2c -j "$WORKERS" -i "$WORK/addresses.txt" -d "$dir" \
-        --all-proxy="$http_proxy" -q
+        --all-proxy="$http_proxy" "${CA_OPTIONS[@]}" -q
     [ "$(find "$dir" -name '*.jpg' | wc -l)" -eq "$PICTURES" ] || {
         echo "aria2c saved fewer than $PICTURES pictures" >&2
         exit 1
@@ -142,7 +164,7 @@ syncs_per_picture() {
             ;;
         aria2c)
             strace -f -qq -c -e trace=fsync,fdatasync -o "$out" aria2c -j "$WORKERS" \
-                -i "$WORK/addresses.txt" -d "$dir" --all-proxy="$http_proxy" -q
+                -i "$WORK/addresses.txt" -d "$dir" --all-proxy="$http_proxy" "${CA_OPTIONS[@]}" -q
             ;;
     esac
     awk -v n="$PICTURES" '$NF == "fsync" || $NF == "fdatasync" { calls += $4 }

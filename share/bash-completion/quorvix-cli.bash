@@ -4,7 +4,8 @@ _quorvix_cli() {
     local cur prev words cword
     _init_completion || return
 
-    local common="--settings-dir --cookies --retries -q --quiet -v --verbose -h --help"
+    local common="--settings-dir --cookies --ca-certificate --retries -q --quiet -v --verbose -h
+        --help"
     local download="--save --albums --match --defaults --threads --timeout --min-kb --max-kb
         --name-mode --list-only --no-list-only --skip-downloaded --no-skip-downloaded
         --source-names --no-source-names --fix-format --no-fix-format --fix-order --no-fix-order
@@ -20,7 +21,7 @@ _quorvix_cli() {
             _filedir -d
             return
             ;;
-        --cookies | --archive | --aria2-input)
+        --cookies | --ca-certificate | --archive | --aria2-input)
             _filedir
             return
             ;;

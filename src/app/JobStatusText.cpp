@@ -17,6 +17,9 @@ QString DescribePageFailure(const PageFailure& failure) {
         case FetchError::Tls:
             what = QStringLiteral("安全连接失败");
             break;
+        case FetchError::Untrusted:
+            what = QStringLiteral("证书不受信任");
+            break;
         case FetchError::TimedOut:
             what = QStringLiteral("连接超时");
             break;

@@ -3,12 +3,14 @@
 #include "cli/Commands.h"
 #include "cli/Session.h"
 #include "cli/TerminalText.h"
+#include "net/CaCertificates.h"
 #include "net/CookieShare.h"
 #include "net/NetscapeCookie.h"
 #include "net/RetryPolicy.h"
 #include "sources/SourceKinds.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
 
@@ -35,6 +37,10 @@ void AddCommonOptions(QCommandLineParser& parser) {
          QStringLiteral("Import a Netscape cookies.txt (as browsers export it) into the kept "
                         "cookie store first, as a login in the window would."),
          QStringLiteral("FILE")},
+        {QStringLiteral("ca-certificate"),
+         QStringLiteral("Trust the CAs of this PEM file besides the system's, for a proxy that "
+                        "re-signs the connections it carries (default: $QUORVIX_CA_BUNDLE)."),
+         QStringLiteral("FILE")},
         {QStringLiteral("retries"),
          QStringLiteral("Tries after the first for a request that failed on the way: a connection "
                         "failure, reset or time-out, a 5xx answer (0 to 10, default 3)."),
@@ -51,6 +57,7 @@ void AddCommonOptions(QCommandLineParser& parser) {
 bool ReadCommonOptions(const QCommandLineParser& parser, const char* command, CommonOptions& out) {
     out.settingsDir = parser.value(QStringLiteral("settings-dir"));
     out.cookies = parser.value(QStringLiteral("cookies"));
+    out.caCertificate = parser.value(QStringLiteral("ca-certificate"));
     out.quiet = parser.isSet(QStringLiteral("quiet"));
     out.verbose = parser.isSet(QStringLiteral("verbose"));
     if (out.quiet && out.verbose) {
@@ -85,11 +92,39 @@ int ParseCommand(QCommandLineParser& parser, const QStringList& arguments, const
     return -1;
 }
 
+namespace {
+
+// Makes the named CA file (or QUORVIX_CA_BUNDLE's) the one the fetches trust besides the
+// system's; false, after a message, when it cannot be read: every https request would fail.
+bool UseCaCertificateFile(const QString& option, const char* command) {
+    if (!option.isEmpty()) {
+        SetCaCertificateFile(QFileInfo(option).absoluteFilePath());
+    }
+    const QString path = CaCertificateFile();
+    if (path.isEmpty()) {
+        return true;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "quorvix-cli %s: cannot read the CA certificates %s (%s): %s\n",
+                     command, qPrintable(TerminalSafe(path)),
+                     option.isEmpty() ? "QUORVIX_CA_BUNDLE" : "--ca-certificate",
+                     qPrintable(file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool ApplyCommonOptions(const CommonOptions& options, CliSession& session, const char* command) {
     session.view.SetVerbosity(options.quiet     ? TerminalView::Verbosity::Quiet
                               : options.verbose ? TerminalView::Verbosity::Verbose
                                                 : TerminalView::Verbosity::Normal);
     session.harvest->retries = options.retries;
+    if (!UseCaCertificateFile(options.caCertificate, command)) {
+        return false;
+    }
     if (options.cookies.isEmpty()) {
         return true;
     }

@@ -14,17 +14,18 @@ struct CommonOptions {
     bool quiet = false;
     bool verbose = false;
     int retries = 3;
-    QString cookies;  // a Netscape cookies.txt to import first
+    QString cookies;        // a Netscape cookies.txt to import first
+    QString caCertificate;  // a PEM file of CAs trusted besides the system's
 };
 
-// --settings-dir, --cookies, --retries, -q, -v, -h (and --help-all).
+// --settings-dir, --cookies, --ca-certificate, --retries, -q, -v, -h (and --help-all).
 void AddCommonOptions(QCommandLineParser& parser);
 // False (after a message naming the command) for a bad value.
 bool ReadCommonOptions(const QCommandLineParser& parser, const char* command, CommonOptions& out);
 // Parses the arguments; prints the help or the error. Returns -1 to go on, else the exit status.
 int ParseCommand(QCommandLineParser& parser, const QStringList& arguments, const char* usage);
-// Applies the options to the session: quiet or verbose output, retries, the cookie import.
-// False (after a message) when the cookie file cannot be used.
+// Applies the options to the session: quiet or verbose output, retries, the CA file, the cookie
+// import. False (after a message) when the CA file or the cookie file cannot be used.
 bool ApplyCommonOptions(const CommonOptions& options, CliSession& session, const char* command);
 
 // Reads a Netscape cookies.txt into the kept cookie store and saves it, as a login in the

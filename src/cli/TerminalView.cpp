@@ -99,6 +99,11 @@ void TerminalView::ListingFinished(const ListingSummary& summary) {
 void TerminalView::PrintFailure(const PageFailure& failure) {
     PrintLine(QStringLiteral("could not fetch %1 (%2)")
                   .arg(TerminalSafe(failure.url), TerminalSafe(failure.reason)));
+    if (failure.kind == FetchError::Untrusted) {
+        PrintLine(
+            QStringLiteral("(behind a proxy that re-signs connections, name its CA with "
+                           "--ca-certificate FILE or QUORVIX_CA_BUNDLE=FILE)"));
+    }
 }
 
 void TerminalView::JobStarted(int) {

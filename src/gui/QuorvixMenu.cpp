@@ -45,23 +45,23 @@ QString LoginStartPage(int id) {
         case 32781:
             return QStringLiteral("https://user.qzone.qq.com/");
         case 32782:
-            return QStringLiteral("http://t.qq.com/");
+            return QStringLiteral("https://t.qq.com/");
         case 32789:
             return QStringLiteral("https://passport.baidu.com/v2/?login");
         case 32790:
             return QStringLiteral("https://reg.163.com/");
         case 32791:
-            return QStringLiteral("http://www.renren.com/");
+            return QStringLiteral("https://www.renren.com/");
         case 32792:
             return QStringLiteral("https://www.yupoo.com/account/login/");
         case 32793:
-            return QStringLiteral("http://www.moko.cc/login.html");
+            return QStringLiteral("https://www.moko.cc/login.html");
         case 32794:
             return QStringLiteral("https://weibo.com/");
         case 32803:
             return QStringLiteral("https://login.taobao.com/member/login.jhtml");
         case 32813:
-            return QStringLiteral("http://www.56.com/login");
+            return QStringLiteral("https://www.56.com/login");
         case 32815:
             return QStringLiteral("https://passport.hupu.com/login");
         default:

@@ -32,12 +32,14 @@ bool PathMatches(const StoredCookie& cookie, const QString& path) {
 
 QByteArray CookieHeaderFor(const QList<StoredCookie>& cookies, const QString& url, qint64 now) {
     const QUrl address(url);
+    if (address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        return QByteArray();  // no cookie goes over plain http, as with Quorvix's own transfers
+    }
     const QString host = address.host().toLower();
     const QString path = address.path().isEmpty() ? QStringLiteral("/") : address.path();
-    const bool https = address.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
     QList<StoredCookie> applying;
     for (const StoredCookie& cookie : cookies) {
-        if (DomainMatches(cookie, host) && PathMatches(cookie, path) && (https || !cookie.secure) &&
+        if (DomainMatches(cookie, host) && PathMatches(cookie, path) &&
             (cookie.expires == 0 || cookie.expires > now)) {
             applying.append(cookie);
         }

@@ -9,7 +9,7 @@
 #include <QString>
 
 // "name=value; name=value" of the cookies that apply to the address at the time (seconds since
-// the epoch): the host matches the domain (its subdomains too when the cookie allows them),
-// the path starts with the cookie's path, a secure cookie only for https, none expired. Longer
-// paths first, as browsers send them. Empty when none applies.
+// the epoch): only for an https address (none ever goes over plain http), the host matches the
+// domain (its subdomains too when the cookie allows them), the path starts with the cookie's
+// path, none expired. Longer paths first, as browsers send them. Empty when none applies.
 QByteArray CookieHeaderFor(const QList<StoredCookie>& cookies, const QString& url, qint64 now);

@@ -13,6 +13,7 @@
 #include "net/ProxyRule.h"
 #include "net/RequestLog.h"
 #include "net/RequestUrl.h"
+#include "net/TransferSecurity.h"
 
 namespace {
 
@@ -129,7 +130,13 @@ Failure DescribeError(CURLcode code, CURL* easy, const char* detail, const QStri
         default:
             break;
     }
-    if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_CONNECT_ERROR) {
+    if (code == CURLE_PEER_FAILED_VERIFICATION) {
+        return {FetchError::Untrusted, QStringLiteral("certificate not trusted: ") + text};
+    }
+    if (code == CURLE_SSL_CACERT_BADFILE) {
+        return {FetchError::Tls, QStringLiteral("CA certificates cannot be read: ") + text};
+    }
+    if (code == CURLE_SSL_CONNECT_ERROR) {
         return {FetchError::Tls, QStringLiteral("TLS error: ") + text};
     }
     return {FetchError::Other, text};
@@ -205,8 +212,7 @@ bool Transfer::Prepare(CURLSH* share) {
     }
     curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy_, CURLOPT_URL, url_.constData());
-    curl_easy_setopt(easy_, CURLOPT_SHARE, share);
-    curl_easy_setopt(easy_, CURLOPT_COOKIEFILE, "");  // cookie engine on, no file
+    ApplyTransferSecurity(easy_, url_, share);  // cookies, redirects and CAs for the scheme
     curl_easy_setopt(easy_, CURLOPT_USERAGENT, kAgent);
     if (request_.direct) {
         curl_easy_setopt(easy_, CURLOPT_NOPROXY, "*");
@@ -218,7 +224,6 @@ bool Transfer::Prepare(CURLSH* share) {
     curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(easy_, CURLOPT_PATH_AS_IS, 1L);
     curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     // HTTP/1.1: the raw header block is what the callers read.
     curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
@@ -561,6 +566,9 @@ Failure Transfer::JudgeOutcome(CURLcode code, const char* abortReason) {
         return failure_;
     }
     if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && stoppedAtEnd_)) {
+        if (const QString refused = SecurityRefusal(easy_, code, url_); !refused.isEmpty()) {
+            return {FetchError::Other, refused};
+        }
         return DescribeError(code, easy_, errorBuffer_, proxy_);
     }
     const qint64 length = AcceptedLength();

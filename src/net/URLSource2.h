@@ -37,7 +37,8 @@ enum class FetchError : uint8_t {
     Refused,         // the connection was refused
     Unreachable,     // no connection could be made otherwise
     HostNotFound,    // the host or proxy name did not resolve
-    Tls,             // the TLS handshake or certificate check failed
+    Tls,             // the TLS handshake failed, or the CA certificates cannot be read
+    Untrusted,       // the peer's certificate is not trusted (unknown CA, other name, expired)
     TimedOut,        // no progress for longer than the request allows
     Reset,           // the connection broke: reset, closed early, empty or malformed reply
     HttpStatus,      // an answer of 400 or above, where the request fails on it

@@ -2,6 +2,7 @@
 
 #include "net/NetworkThread.h"
 #include "net/RetryPolicy.h"
+#include "sources/ServiceAddress.h"
 
 #include <QUrl>
 
@@ -26,7 +27,7 @@ QString PageFailure::Describe() const {
 }
 
 UrlRequest MakePageRequest(const QString& url) {
-    UrlRequest request(url, QString(), kDefaultTimeoutMs);
+    UrlRequest request(ServiceRequestAddress(url), QString(), kDefaultTimeoutMs);
     // The fetcher decodes either as the page arrives; a page that does not decode fails.
     request.extraHeaders = QStringLiteral("Accept-Encoding: gzip, deflate");
     request.retryDelaySec = 0;  // the retry rule of list pages spaces the tries

@@ -10,7 +10,8 @@
 #include <functional>
 
 // A page request: 20,000 ms time-outs and "Accept-Encoding: gzip, deflate"; no pause after a
-// failed attempt (the retry rule has its own).
+// failed attempt (the retry rule has its own). An address of the album service or the forum is
+// asked over https whatever its scheme (ServiceRequestAddress).
 UrlRequest MakePageRequest(const QString& url);
 
 // What to do with one exchange of a list page.

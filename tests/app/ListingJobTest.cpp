@@ -139,7 +139,23 @@ TEST_F(ListingJob, UnreachableHostSaysTheListingFailed) {
     const ListingSummary summary = harvest->LastListing();
     ASSERT_TRUE(summary.failure.has_value());
     EXPECT_EQ(summary.failure->kind, FetchError::Refused);
-    EXPECT_TRUE(summary.failure->url.startsWith(QStringLiteral("http://tieba.baidu.com/photo/g?")));
+    EXPECT_TRUE(
+        summary.failure->url.startsWith(QStringLiteral("https://tieba.baidu.com/photo/g?")));
+}
+
+// Behind a proxy that re-signs connections with a CA nobody named, the window says why.
+TEST_F(ListingJob, UntrustedCertificateSaysSo) {
+    qunsetenv("QUORVIX_CA_BUNDLE");  // the fixture's proxy guard puts it back
+    harvest->retries = 0;
+    List(QStringLiteral("http://tieba.baidu.com/photo/g?kw=demo"));
+    EXPECT_TRUE(view.Saw(
+        QStringLiteral("status1: 获取相册列表失败（tieba.baidu.com 证书不受信任），共0个")))
+        << view.Events().join(u'\n').toStdString();
+    const ListingSummary summary = harvest->LastListing();
+    ASSERT_TRUE(summary.failure.has_value());
+    EXPECT_EQ(summary.failure->kind, FetchError::Untrusted);
+    EXPECT_TRUE(summary.failure->reason.startsWith(QStringLiteral("certificate not trusted: ")));
+    EXPECT_EQ(service.totalRequests(), 0);  // nothing was asked of the service
 }
 
 TEST_F(ListingJob, BusyWallPageIsAskedAgain) {
@@ -162,15 +178,15 @@ TEST_F(ListingJob, PageRequestsAreExactlyTheirAddressesAndHeaderLines) {
     const QString token = QStringLiteral(R"(0\.\d{16}%0A)");  // MakeRandomToken, line feed encoded
     struct Case {
         const char* address;
-        QString firstPage;  // the target of the first list request, as a pattern
+        QString firstPage;  // the address of the first list request, as a pattern
     };
     const Case cases[] = {
         {"http://tieba.baidu.com/photo/g?kw=demo",
-         QStringLiteral(R"(http://tieba\.baidu\.com/photo/g\?kw=demo&alt=jview&pn=1&rn=30)"
+         QStringLiteral(R"(https://tieba\.baidu\.com/photo/g\?kw=demo&alt=jview&pn=1&rn=30)"
                         R"(&cat_id=all&_=)") +
              token},
         {"http://xiangce.baidu.com/u/demo",
-         QStringLiteral(R"(http://xiangce\.baidu\.com/album/list/demo\?size=2000&album_type=0)"
+         QStringLiteral(R"(https://xiangce\.baidu\.com/album/list/demo\?size=2000&album_type=0)"
                         R"(&album_sign=&_=)") +
              token},
     };
@@ -181,9 +197,9 @@ TEST_F(ListingJob, PageRequestsAreExactlyTheirAddressesAndHeaderLines) {
         const QRegularExpression page(QStringLiteral("\\A") + c.firstPage + QStringLiteral("\\z"));
         const auto first =
             std::find_if(requests.begin(), requests.end(), [&](const HttpRequest& r) {
-                return page.match(QString::fromUtf8(r.target)).hasMatch();
+                return page.match(QString::fromUtf8(r.address())).hasMatch();
             });
-        ASSERT_NE(first, requests.end()) << c.address << " " << requests.back().target.constData();
+        ASSERT_NE(first, requests.end()) << c.address << " " << requests.back().address().data();
         QStringList names;
         for (const auto& header : first->headers) {
             names << QString::fromLatin1(header.first).toLower();

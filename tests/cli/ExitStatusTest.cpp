@@ -62,7 +62,7 @@ TEST_F(ExitStatus, PagesThatCannotBeFetchedGive4) {
                 : Download(kForum, {QStringLiteral("--retries"), QStringLiteral("0")},
                            ClosedPort());
         EXPECT_EQ(result.exitCode, 4) << command << result.err.constData();
-        EXPECT_TRUE(result.err.contains("could not fetch http://tieba.baidu.com/photo/g?kw=demo"))
+        EXPECT_TRUE(result.err.contains("could not fetch https://tieba.baidu.com/photo/g?kw=demo"))
             << result.err.constData();
         // The proxy that refused is named as the proxy, not as the site.
         EXPECT_TRUE(result.err.contains("(proxy 127.0.0.1:")) << result.err.constData();
@@ -193,7 +193,7 @@ TEST_F(ExitStatus, QuietAndVerbose) {
         Download(kForum, one + QStringList{QStringLiteral("-v"), QStringLiteral("--cookies"),
                                            save.file(QStringLiteral("c.txt"))});
     EXPECT_EQ(verbose.exitCode, 0);
-    EXPECT_TRUE(verbose.err.contains("request http://tieba.baidu.com/photo/g?kw=demo"))
+    EXPECT_TRUE(verbose.err.contains("request https://tieba.baidu.com/photo/g?kw=demo"))
         << verbose.err.constData();
     EXPECT_TRUE(verbose.err.contains("Cookie: ***"));
     EXPECT_FALSE(verbose.err.contains("secret"));

@@ -71,12 +71,15 @@ protected:
         return values;
     }
 
-    // The whole target of every request since ListAlbums, as it went out.
-    QStringList Targets() {
+    // The whole address of every request since ListAlbums whose path is `path`, as it went out
+    // (wall pages asked for ahead by the album listing may still arrive after it).
+    QStringList Targets(const QByteArray& path) {
         QStringList targets;
         const std::vector<HttpRequest> requests = service.server().requests();
         for (size_t i = static_cast<size_t>(firstRequest_); i < requests.size(); ++i) {
-            targets << QString::fromUtf8(requests[i].target);
+            if (fake::TargetPath(requests[i].path) == path) {
+                targets << QString::fromUtf8(requests[i].address());
+            }
         }
         return targets;
     }
@@ -124,10 +127,10 @@ TEST_F(PictureLister, ForumAlbumFromItsFirstPage) {
     EXPECT_EQ(Queries(list, "kw"), (QStringList{QStringLiteral("demo"), QStringLiteral("demo")}));
     EXPECT_EQ(Queries(list, "tid").value(0), QStringLiteral("1002"));
     EXPECT_EQ(Queries(list, "rn").value(0), QStringLiteral("200"));
-    EXPECT_TRUE(Targets().first().contains(QRegularExpression(QStringLiteral(
-        R"(\Ahttp://tieba\.baidu\.com/photo/g/bw/picture/list\?kw=demo&alt=jview&rn=200)"
+    EXPECT_TRUE(Targets(list).value(0).contains(QRegularExpression(QStringLiteral(
+        R"(\Ahttps://tieba\.baidu\.com/photo/g/bw/picture/list\?kw=demo&alt=jview&rn=200)"
         R"(&tid=1002&pn=1&ps=0&pe=200&wall_type=v&_=0\.\d{16}%0A\z)"))))
-        << Targets().first().toStdString();
+        << Targets(list).value(0).toStdString();
 }
 
 TEST_F(PictureLister, ForumAlbumPagesOf200) {
@@ -182,10 +185,10 @@ TEST_F(PictureLister, AlbumServicePagesStepByThePicturesFound) {
     EXPECT_EQ(Queries(list, "pn"), (QStringList{QStringLiteral("0"), QStringLiteral("100"),
                                                 QStringLiteral("200"), QStringLiteral("250")}));
     EXPECT_EQ(Queries(list, "format"), QStringList(4, QStringLiteral("json")));
-    EXPECT_TRUE(Targets().first().contains(QRegularExpression(QStringLiteral(
-        R"(\Ahttp://xiangce\.baidu\.com/picture/album/list/gen-1x250/1\?format=json&size=100)"
+    EXPECT_TRUE(Targets(list).value(0).contains(QRegularExpression(QStringLiteral(
+        R"(\Ahttps://xiangce\.baidu\.com/picture/album/list/gen-1x250/1\?format=json&size=100)"
         R"(&pn=0&width=80&t=0\.\d{16}%0A&resolution=1280\z)"))))
-        << Targets().first().toStdString();
+        << Targets(list).value(0).toStdString();
     EXPECT_TRUE(view.EventsStartingWith(QStringLiteral("question:")).isEmpty());
 }
 
@@ -216,7 +219,7 @@ TEST_F(PictureLister, PrivateAlbumListedAfterTheVerification) {
     view.onLogin = [](const QString&) {
         UrlResponse response;
         EXPECT_TRUE(
-            FetchUrl(UrlRequest(QStringLiteral("http://xiangce.baidu.com/login")), response, 0));
+            FetchUrl(UrlRequest(QStringLiteral("https://xiangce.baidu.com/login")), response, 0));
     };
     ListPicturesOf(1);
 
@@ -225,7 +228,7 @@ TEST_F(PictureLister, PrivateAlbumListedAfterTheVerification) {
     EXPECT_EQ(view.EventsStartingWith(QStringLiteral("question:")), QStringList{kQuestion});
     EXPECT_EQ(view.EventsStartingWith(QStringLiteral("login:")),
               QStringList{
-                  QStringLiteral("login: http://xiangce.baidu.com/picture/album/list/private/2")});
+                  QStringLiteral("login: https://xiangce.baidu.com/picture/album/list/private/2")});
     // The first page again after the login, then the empty page after the pictures.
     EXPECT_EQ(Queries("/picture/album/list/private/2", "pn"),
               (QStringList{QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("5")}));

@@ -28,6 +28,19 @@ QString PathRest(const QByteArray& path, qsizetype prefixLength) {
     return DecodedText(path.mid(prefixLength));
 }
 
+// The picture hosts' addresses of a page, plain and JSON-escaped, turned to https.
+void GivePicturesOverHttps(QByteArray& body) {
+    for (const char* slashes : {"//", "\\/\\/"}) {
+        const QByteArray plain = QByteArray("http:") + slashes;
+        const QByteArray secure = QByteArray("https:") + slashes;
+        body.replace(plain + kForumPictureHost, secure + kForumPictureHost);
+        for (const char host : {'a', 'b', 'c', 'd'}) {
+            const QByteArray name = QByteArray(1, host) + kAlbumPictureHostSuffix;
+            body.replace(plain + name, secure + name);
+        }
+    }
+}
+
 FakeReply NotFound() {
     FakeReply reply;
     reply.status = 404;
@@ -155,6 +168,9 @@ FakeReply Answer(const FakeRequest& request, const FakeOptions& options) {
         reply = ForumReply(kind, request);
     }
     if (!IsPicture(kind)) {
+        if (options.httpsPictures) {
+            GivePicturesOverHttps(reply.body);
+        }
         reply.setHeader("Vary", "Accept-Encoding");
         const QByteArray accepted = request.header("Accept-Encoding").toLower();
         if (options.deflate && accepted.contains("deflate")) {

@@ -218,13 +218,20 @@ void FakeService::handle(const HttpRequest& request, HttpExchange& exchange) {
 }
 
 HttpProxyGuard::HttpProxyGuard(const QString& proxyUrl) {
-    for (const char* name : {"http_proxy", "no_proxy", "NO_PROXY"}) {
+    for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                             "no_proxy", "NO_PROXY", "QUORVIX_CA_BUNDLE"}) {
         const char* value = std::getenv(name);
         saved_.emplace_back(name, value ? std::optional<QByteArray>(value) : std::nullopt);
     }
-    setenv("http_proxy", proxyUrl.toUtf8().constData(), 1);
+    const QByteArray proxy = proxyUrl.toUtf8();
+    const QByteArray caFile = TestCaBundleFile().toLocal8Bit();  // made before the first tunnel
+    setenv("http_proxy", proxy.constData(), 1);
+    setenv("https_proxy", proxy.constData(), 1);
+    setenv("QUORVIX_CA_BUNDLE", caFile.constData(), 1);
     setenv("no_proxy", "127.0.0.1,localhost", 1);
-    unsetenv("NO_PROXY");
+    for (const char* name : {"HTTPS_PROXY", "all_proxy", "ALL_PROXY", "NO_PROXY"}) {
+        unsetenv(name);
+    }
 }
 
 HttpProxyGuard::~HttpProxyGuard() {

@@ -1,6 +1,8 @@
 #pragma once
 // The fake service on a loopback port: a test HTTP server whose handler is Answer. The product
-// reaches it unchanged through http_proxy (proxy-form requests "GET http://host/path").
+// reaches it unchanged through http_proxy (proxy-form requests "GET http://host/path") and
+// https_proxy (a "CONNECT host:443" tunnel, then TLS with a certificate of the tests' CA, which
+// QUORVIX_CA_BUNDLE names).
 
 #include "fakeservice/FakeTypes.h"
 #include "support/HttpServer.h"
@@ -70,9 +72,10 @@ private:
     HttpServer server_;  // last: stopped first, so no handler outlives the members above
 };
 
-// Points the process's http_proxy at the fake service for its lifetime and restores the former
-// proxy variables afterwards. Loopback addresses stay direct (no_proxy), so other test servers
-// remain reachable.
+// Points the process's http_proxy and https_proxy at the fake service (or another test server)
+// for its lifetime, with QUORVIX_CA_BUNDLE naming the tests' CA, and restores the former
+// variables afterwards. Loopback addresses stay direct (no_proxy), so other test servers remain
+// reachable.
 class HttpProxyGuard {
 public:
     explicit HttpProxyGuard(const QString& proxyUrl);

@@ -87,4 +87,7 @@ struct FakeOptions {
     qsizetype pictureBytes = 4096;  // size of a picture unless its id says otherwise
     FakeRanges ranges = FakeRanges::Honour;
     int pictureVersion = 0;  // another value gives every picture other bytes and another ETag
+    // The pages give their picture addresses (album-service pictures and covers, the forum's
+    // covers and post pictures) as https; the forum's picture lists give ids only.
+    bool httpsPictures = false;
 };

@@ -1,8 +1,11 @@
 // quorvix-fakeservice: the fake album service, forum and picture hosts on a loopback port, for
-// scripts, benchmarks and demonstrations. Prints "PORT <n>" first, then serves until stdin (when
-// it is a pipe) closes, SIGTERM or SIGINT arrives, or no request came for the idle time.
+// scripts, benchmarks and demonstrations. Prints "PORT <n>" first and, unless a certificate was
+// given, "CA <file>" (the CA its https answers are signed by, for QUORVIX_CA_BUNDLE), then serves
+// until stdin (when it is a pipe) closes, SIGTERM or SIGINT arrives, or no request came for the
+// idle time.
 
 #include "fakeservice/FakeService.h"
+#include "support/TestTls.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -30,6 +33,8 @@ struct Arguments {
     long port = 0;
     long idleExitSec = 600;
     std::vector<std::string> failOnce;  // pictures whose id contains one fail their first request
+    std::string tlsCertificate;         // PEM files of the certificate its TLS shows
+    std::string tlsKey;
 };
 
 void Usage() {
@@ -37,6 +42,7 @@ void Usage() {
         "usage: quorvix-fakeservice [--port 0] [--latency-ms L] [--picture-bytes B] [--no-gzip]\n"
         "                           [--deflate]\n"
         "                           [--picture-kib-per-sec R] [--idle-exit-sec S]\n"
+        "                           [--https-pictures] [--tls-cert FILE --tls-key FILE]\n"
         "                           [--fail-once TEXT]...\n",
         stderr);
 }
@@ -59,8 +65,16 @@ std::optional<Arguments> Parse(int argc, char** argv) {
             arguments.options.deflate = true;
             continue;
         }
+        if (name == "--https-pictures") {
+            arguments.options.httpsPictures = true;
+            continue;
+        }
         if (name == "--fail-once" && i + 1 < argc) {
             arguments.failOnce.emplace_back(argv[++i]);
+            continue;
+        }
+        if ((name == "--tls-cert" || name == "--tls-key") && i + 1 < argc) {
+            (name == "--tls-cert" ? arguments.tlsCertificate : arguments.tlsKey) = argv[++i];
             continue;
         }
         const std::optional<long> value = i + 1 < argc ? Number(argv[i + 1]) : std::nullopt;
@@ -81,6 +95,9 @@ std::optional<Arguments> Parse(int argc, char** argv) {
         } else {
             return std::nullopt;
         }
+    }
+    if (arguments.tlsCertificate.empty() != arguments.tlsKey.empty()) {
+        return std::nullopt;  // a certificate needs its key
     }
     return arguments;
 }
@@ -115,12 +132,30 @@ int main(int argc, char** argv) {
 
     FakeService service(arguments->options);
     service.server().setRecording(false);
+    QString caFile;
+    if (!arguments->tlsCertificate.empty()) {
+        QString error;
+        std::shared_ptr<TlsServerContext> tls =
+            TlsServerContext::FromFiles(QString::fromStdString(arguments->tlsCertificate),
+                                        QString::fromStdString(arguments->tlsKey), &error);
+        if (!tls) {
+            std::fprintf(stderr, "quorvix-fakeservice: cannot use the certificate: %s\n",
+                         qPrintable(error));
+            return 2;
+        }
+        service.server().setTls(std::move(tls));
+    } else {
+        caFile = TestCaBundleFile();  // removed when the service ends
+    }
     for (const std::string& text : arguments->failOnce) {
         for (const FakePathKind kind : {FakePathKind::ForumPicture, FakePathKind::AlbumPicture}) {
             service.overrideNext({kind, QByteArray::fromStdString(text), 404, 1, {}});
         }
     }
     std::printf("PORT %u\n", static_cast<unsigned>(service.port()));
+    if (!caFile.isEmpty()) {
+        std::printf("CA %s\n", qPrintable(caFile));
+    }
     std::fflush(stdout);
 
     const bool watchStdin = WatchStdin();

@@ -6,6 +6,7 @@
 #include "gui/MessageBox.h"
 #include "gui/MyGridCtrl.h"
 #include "gui/QuorvixDlg.h"
+#include "gui/webengine/BrowserProfile.h"
 #include "gui/webengine/DlgWebOpen.h"
 #include "net/CookieShare.h"
 #include "net/URLSource2.h"
@@ -20,9 +21,12 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkCookie>
 #include <QPushButton>
 #include <QThread>
 #include <QTimer>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include <gtest/gtest.h>
@@ -73,8 +77,11 @@ protected:
     ~LoginWindow() override { CookieShare::ClearCookies(); }
 };
 
+// The login pages here are plain http of a loopback server (the browser engine does not trust
+// the tests' CA); the fetcher asks the same server over https, which its TLS answers.
 TEST_F(LoginWindow, PageCookiesReachTheFetcherAndSurviveARestart) {
     HttpServer site(LoginSite());
+    HttpProxyGuard proxies(site.proxyUrl());  // QUORVIX_CA_BUNDLE; loopback stays direct
     {
         CDlgWebOpen window;
         window.SetStartAddress(site.url(QStringLiteral("/login")));
@@ -83,12 +90,17 @@ TEST_F(LoginWindow, PageCookiesReachTheFetcherAndSurviveARestart) {
         ASSERT_TRUE(WaitUntil([] { return StoreHas("hdr") && StoreHas("js"); }));
         window.reject();
     }
-    UrlRequest request(site.url(QStringLiteral("/check")), QString(), 5000);
+    const QString secure = QStringLiteral("https://127.0.0.1:%1/check").arg(site.port());
+    UrlRequest request(secure, QString(), 5000);
     UrlResponse response;
-    ASSERT_TRUE(FetchUrl(request, response, 0));
+    ASSERT_TRUE(FetchUrl(request, response, 0)) << response.error.toStdString();
     QByteArray sent = site.lastRequest().header("Cookie");
+    EXPECT_TRUE(site.lastRequest().tls);
     EXPECT_TRUE(sent.contains("hdr=1")) << sent.constData();
     EXPECT_TRUE(sent.contains("js=2")) << sent.constData();
+    // Never in clear, though the browser got them over plain http.
+    ASSERT_TRUE(FetchUrl(UrlRequest(site.url(QStringLiteral("/check"))), response, 0));
+    EXPECT_FALSE(site.lastRequest().hasHeader("Cookie"));
 
     // Saved, emptied and loaded again, as a restart does.
     TempDir folder;
@@ -99,6 +111,41 @@ TEST_F(LoginWindow, PageCookiesReachTheFetcherAndSurviveARestart) {
     ASSERT_TRUE(FetchUrl(request, response, 0));
     sent = site.lastRequest().header("Cookie");
     EXPECT_TRUE(sent.contains("hdr=1") && sent.contains("js=2")) << sent.constData();
+}
+
+// A login over https sets its session cookie Secure: the flag stays with the cookie in the
+// store and in the cookie file, so it goes only over https, now and after a restart.
+TEST_F(LoginWindow, SecureCookiesOfTheBrowserKeepTheirFlag) {
+    TempDir folder;
+    CookieShare::SetCookieFile(folder.file(QStringLiteral("cookies.txt")));
+    // A login window is open (its engine runs); the login page's answer sets the cookie.
+    HttpServer site(LoginSite());
+    CDlgWebOpen window;
+    window.SetStartAddress(site.url(QStringLiteral("/page")));
+    window.Prepare();
+    window.show();
+    ASSERT_TRUE(WaitUntil([&] { return site.requestCount() > 0; }));
+    QNetworkCookie session("BDUSS", "s3cr3t");
+    session.setDomain(QStringLiteral(".baidu.com"));
+    session.setPath(QStringLiteral("/"));
+    session.setSecure(true);
+    session.setHttpOnly(true);
+    session.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(30));
+    SharedBrowserProfile().cookieStore()->setCookie(
+        session, QUrl(QStringLiteral("https://passport.baidu.com/")));
+    ASSERT_TRUE(WaitUntil([] { return StoreHas("BDUSS"); }));
+    window.reject();
+    ASSERT_TRUE(CookieShare::SaveCookies());
+    CookieShare::ClearCookies();
+    CookieShare::SetCookieFile(folder.file(QStringLiteral("cookies.txt")));
+    const QList<StoredCookie> cookies = CookieShare::AllCookies();
+    ASSERT_EQ(cookies.size(), 1);
+    EXPECT_TRUE(cookies[0].secure);
+    EXPECT_TRUE(cookies[0].httpOnly);
+    EXPECT_TRUE(folder.read(QStringLiteral("cookies.txt"))
+                    .contains("#HttpOnly_.baidu.com\tTRUE\t/\tTRUE\t"))
+        << folder.read(QStringLiteral("cookies.txt")).constData();
+    SharedBrowserProfile().cookieStore()->deleteAllCookies();
 }
 
 TEST_F(LoginWindow, StoreCookiesAreGivenToTheBrowser) {
@@ -183,7 +230,7 @@ TEST_F(LoginWindow, VerificationOfAPrivateAlbum) {
             auto* login = qobject_cast<CDlgWebOpen*>(widget);
             if (login && login->isVisible() && login->isModal()) {
                 UrlResponse response;
-                loggedIn = FetchUrl(UrlRequest(QStringLiteral("http://xiangce.baidu.com/login")),
+                loggedIn = FetchUrl(UrlRequest(QStringLiteral("https://xiangce.baidu.com/login")),
                                     response, 0);
                 login->reject();
             }

@@ -10,6 +10,9 @@
 
 #ifdef QUORVIX_HAS_WEBENGINE
 #include "gui/webengine/BrowserProfile.h"
+#include "support/Aria2Daemon.h"
+
+#include <QNetworkProxy>
 #endif
 
 int main(int argc, char** argv) {
@@ -27,6 +30,12 @@ int main(int argc, char** argv) {
 #endif
     QApplication app(argc, argv);
     ApplyAppLook(app);  // as the program does
+#ifdef QUORVIX_HAS_WEBENGINE
+    // The login window's browser follows Qt's proxy, not the fetcher's variables: nothing it
+    // opens may reach a real host. Loopback pages stay direct (the engine never proxies them).
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), FreeLoopbackPort()));
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     NetworkScope network;
     return RUN_ALL_TESTS();

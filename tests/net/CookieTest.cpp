@@ -5,12 +5,14 @@
 #include <cstdlib>
 
 #include "NetTestSupport.h"
+#include "net/CookieHeader.h"
 #include "net/CookieMerge.h"
 #include "net/CookieShare.h"
 #include "net/NetworkThread.h"
 #include "net/URLSource2.h"
 #include "support/HttpServer.h"
 #include "support/TempDir.h"
+#include "support/TestTls.h"
 
 namespace {
 
@@ -34,34 +36,76 @@ const StoredCookie* Find(const QList<StoredCookie>& cookies, const QByteArray& n
 HttpHandler CookieEcho() {
     return [](const HttpRequest& request, HttpExchange& ex) {
         if (request.path == "/login") {
-            ex.respond(200, "welcome", {{"Set-Cookie", "sid=s3cr3t; Path=/"}});
+            ex.respond(200, "welcome",
+                       {{"Set-Cookie", "sid=s3cr3t; Path=/"}, {"Set-Cookie", "tls=1; Secure"}});
         } else {
             ex.respond(200, request.header("Cookie"));
         }
     };
 }
 
-TEST(CookieShare, CookiesSetByOneResponseAreSentByTheNext) {
-    CookieShare::ClearCookies();
-    HttpServer server(CookieEcho());
+// The same server over https (its TLS, trusted through the tests' CA) or plain http.
+QString At(const HttpServer& server, bool https, const QString& path) {
+    return QStringLiteral("%1://127.0.0.1:%2")
+               .arg(https ? QStringLiteral("https") : QStringLiteral("http"))
+               .arg(server.port()) +
+           path;
+}
+
+class CookieShareTls : public ::testing::Test {
+protected:
+    CookieShareTls() { CookieShare::ClearCookies(); }
+    ~CookieShareTls() override { CookieShare::ClearCookies(); }
+    ScopedEnv ca{"QUORVIX_CA_BUNDLE", TestCaBundleFile().toLocal8Bit()};
+    HttpServer server{CookieEcho()};
+};
+
+TEST_F(CookieShareTls, CookiesSetByOneResponseAreSentByTheNext) {
     UrlResponse response;
-    ASSERT_TRUE(FetchUrl(QuickRequest(server.url("/login")), response, 0));
-    ASSERT_TRUE(FetchUrl(QuickRequest(server.url("/check")), response, 0));
-    EXPECT_EQ(response.body, "sid=s3cr3t");
+    ASSERT_TRUE(FetchUrl(QuickRequest(At(server, true, "/login")), response, 0))
+        << response.error.toStdString();
+    ASSERT_TRUE(FetchUrl(QuickRequest(At(server, true, "/check")), response, 0));
+    EXPECT_TRUE(response.body.contains("sid=s3cr3t")) << response.body.toStdString();
+    EXPECT_TRUE(response.body.contains("tls=1")) << response.body.toStdString();
     const QList<StoredCookie> cookies = CookieShare::AllCookies();
     ASSERT_NE(Find(cookies, "sid"), nullptr);
     EXPECT_EQ(Find(cookies, "sid")->domain, "127.0.0.1");
+    EXPECT_FALSE(Find(cookies, "sid")->secure);
+    ASSERT_NE(Find(cookies, "tls"), nullptr);
+    EXPECT_TRUE(Find(cookies, "tls")->secure);  // kept in the store as the answer marked it
 
     // A cookie handed over (as the login window does) goes out as well.
     CookieShare::SetCookie(Cookie("127.0.0.1", "BDUSS", "from-browser"));
-    ASSERT_TRUE(FetchUrl(QuickRequest(server.url("/check")), response, 0));
+    ASSERT_TRUE(FetchUrl(QuickRequest(At(server, true, "/check")), response, 0));
     EXPECT_TRUE(response.body.contains("BDUSS=from-browser")) << response.body.toStdString();
     EXPECT_TRUE(response.body.contains("sid=s3cr3t"));
 }
 
-TEST(CookieShare, DeletedCookieIsGoneFromStoreAndRequests) {
-    CookieShare::ClearCookies();
-    HttpServer server(CookieEcho());
+// Logins never cross the network in clear: a plain-http exchange sends no cookie at all (not
+// even to loopback, where libcurl would send Secure ones) and keeps none that its answer sets.
+TEST_F(CookieShareTls, NoCookieGoesOrComesOverPlainHttp) {
+    StoredCookie secure = Cookie("127.0.0.1", "secure", "1");
+    secure.secure = true;
+    CookieShare::SetCookie(secure);
+    CookieShare::SetCookie(Cookie("127.0.0.1", "plain", "2"));
+    struct Case {
+        bool https;
+        QByteArray sent;
+    };
+    for (const Case& c : {Case{false, ""}, Case{true, "secure=1; plain=2"}}) {
+        SCOPED_TRACE(c.https ? "https" : "http");
+        UrlResponse response;
+        ASSERT_TRUE(FetchUrl(QuickRequest(At(server, c.https, "/check")), response, 0));
+        EXPECT_EQ(server.lastRequest().tls, c.https);
+        EXPECT_EQ(server.lastRequest().hasHeader("Cookie"), c.https);
+        EXPECT_EQ(response.body, c.sent);
+    }
+    UrlResponse response;
+    ASSERT_TRUE(FetchUrl(QuickRequest(At(server, false, "/login")), response, 0));
+    EXPECT_EQ(Find(CookieShare::AllCookies(), "sid"), nullptr);
+}
+
+TEST_F(CookieShareTls, DeletedCookieIsGoneFromStoreAndRequests) {
     CookieShare::SetCookie(Cookie("127.0.0.1", "keep", "1"));
     CookieShare::SetCookie(Cookie("127.0.0.1", "drop", "2"));
     CookieShare::DeleteCookie(Cookie(".127.0.0.1", "drop", ""));  // value and dot do not matter
@@ -69,8 +113,35 @@ TEST(CookieShare, DeletedCookieIsGoneFromStoreAndRequests) {
     EXPECT_EQ(cookies.size(), 1);
     EXPECT_NE(Find(cookies, "keep"), nullptr);
     UrlResponse response;
-    ASSERT_TRUE(FetchUrl(QuickRequest(server.url("/check")), response, 0));
+    ASSERT_TRUE(FetchUrl(QuickRequest(At(server, true, "/check")), response, 0));
     EXPECT_EQ(response.body, "keep=1");
+}
+
+// What another download program is handed with a picture: the Cookie header of an https
+// address only, as Quorvix's own transfers send it.
+TEST(CookieHeader, OnlyHttpsAddressesCarryCookies) {
+    StoredCookie login = Cookie(".baidu.com", "BDUSS", "x");
+    login.includeSubdomains = true;
+    StoredCookie secure = Cookie("imgsrc.baidu.com", "s", "1");
+    secure.secure = true;
+    StoredCookie expired = Cookie("imgsrc.baidu.com", "old", "1");
+    expired.expires = 1000;
+    StoredCookie elsewhere = Cookie("example.com", "e", "1");
+    const QList<StoredCookie> cookies = {login, secure, expired, elsewhere};
+    struct Case {
+        const char* url;
+        QByteArray header;
+    };
+    const Case cases[] = {
+        {"http://imgsrc.baidu.com/forum/pic/item/a.jpg", ""},
+        {"HTTP://imgsrc.baidu.com/forum/pic/item/a.jpg", ""},
+        {"https://imgsrc.baidu.com/forum/pic/item/a.jpg", "BDUSS=x; s=1"},
+        {"https://tieba.baidu.com/photo/g", "BDUSS=x"},
+        {"https://example.org/", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CookieHeaderFor(cookies, QString::fromLatin1(c.url), 2000), c.header) << c.url;
+    }
 }
 
 TEST(CookieShare, CookieFileRoundTrip) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 #include "net/URLSource2.h"
 
@@ -17,7 +18,7 @@ inline UrlRequest QuickRequest(const QString& url, uint32_t timeoutMs = 3000) {
     return request;
 }
 
-// Sets an environment variable for the lifetime of the object.
+// Sets an environment variable for the lifetime of the object, then restores its former value.
 class ScopedEnv {
 public:
     ScopedEnv(const char* name, const QByteArray& value);
@@ -25,6 +26,7 @@ public:
 
 private:
     const char* name_;
+    std::optional<QByteArray> former_;
 };
 
 // Lets handlers on several connections wait until `count` of them have arrived.

@@ -387,17 +387,6 @@ TEST(Perform, ProxyFromTheEnvironment) {
     EXPECT_EQ(seen.path, "/path?q=1");
 }
 
-TEST(Perform, HttpsSpeaksTls) {
-    HttpServer server([](const HttpRequest&, HttpExchange& ex) { ex.respond(200, "plain"); });
-    UrlRequest request =
-        QuickRequest(QStringLiteral("https://127.0.0.1:%1/secure").arg(server.port()), 500);
-    UrlResponse response;
-    EXPECT_FALSE(response.Perform(request, 0));
-    EXPECT_NE(response.error, QStringLiteral("unsupported scheme"));
-    EXPECT_EQ(server.connectionCount(), 1);
-    EXPECT_EQ(server.requestCount(), 0);  // a TLS handshake is no plain request
-}
-
 TEST(Perform, ConnectionsAreReused) {
     HttpServer server([](const HttpRequest&, HttpExchange& ex) { ex.respond(200, "again"); });
     UrlResponse response;

@@ -1,5 +1,7 @@
 #include "reliability/SaveTree.h"
 
+#include "support/CliRun.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -103,10 +105,13 @@ long LargestChildRssKb() {
 void StartCli(QProcess& process, const QStringList& arguments, const QString& proxyUrl) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                             "no_proxy", "NO_PROXY"}) {
+                             "no_proxy", "NO_PROXY", "QUORVIX_CA_BUNDLE"}) {
         environment.remove(QString::fromLatin1(name));
     }
-    environment.insert(QStringLiteral("http_proxy"), proxyUrl);
+    for (const QString& entry : ProxyEnvironment(proxyUrl)) {
+        const qsizetype equals = entry.indexOf(u'=');
+        environment.insert(entry.left(equals), entry.mid(equals + 1));
+    }
     process.setProcessEnvironment(environment);
     process.start(QStringLiteral(QUORVIX_CLI_EXE), arguments);
     process.closeWriteChannel();

@@ -27,7 +27,8 @@ QStringList PictureFiles(const SaveTree& tree);
 long LargestChildRssKb();
 
 class QProcess;
-// Starts quorvix-cli with the arguments, http_proxy pointing at proxyUrl, standard input closed.
+// Starts quorvix-cli with the arguments and ProxyEnvironment(proxyUrl) (CliRun.h), standard
+// input closed.
 void StartCli(QProcess& process, const QStringList& arguments, const QString& proxyUrl);
 
 // Runs the function on a thread of its own and waits for it. Wraps every QProcess start:

@@ -1,5 +1,7 @@
 // Recognition of the service from an address and the Baidu address rules.
 
+#include "sources/PageFetch.h"
+#include "sources/ServiceAddress.h"
 #include "sources/SourceKinds.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +77,42 @@ TEST(BaiduAddress, ForumNameDecodesUtf8OrGbk) {
 TEST(BaiduAddress, UserNameFromProfileText) {
     EXPECT_EQ(XiangceUserFromText(QStringLiteral("u/name?x=1")), QStringLiteral("name"));
     EXPECT_EQ(XiangceUserFromText(QStringLiteral("name#frag")), QStringLiteral("name"));
+}
+
+// The album service and the forum are asked over https whatever scheme the user typed; the
+// rest of the address stays byte for byte, and other hosts keep their scheme.
+TEST(ServiceAddress, ServiceHostsAreAskedOverHttps) {
+    struct Case {
+        const char* address;
+        const char* request;
+    };
+    const Case cases[] = {
+        {"http://tieba.baidu.com/photo/p?kw=%E4%B8%AD&tid=9",
+         "https://tieba.baidu.com/photo/p?kw=%E4%B8%AD&tid=9"},
+        {"HTTP://Tieba.Baidu.COM/photo/g?kw=a", "https://Tieba.Baidu.COM/photo/g?kw=a"},
+        {"http://xiangce.baidu.com/u/demo?from=home", "https://xiangce.baidu.com/u/demo?from=home"},
+        {"http://xiangce.baidu.com:80/u/demo", "https://xiangce.baidu.com/u/demo"},
+        {"http://xiangce.baidu.com", "https://xiangce.baidu.com"},
+        {"http://tieba.baidu.com?kw=a", "https://tieba.baidu.com?kw=a"},
+        {"http://tieba.baidu.com/p/1?_=0.1\n", "https://tieba.baidu.com/p/1?_=0.1\n"},
+        {"https://tieba.baidu.com/photo/g?kw=a", "https://tieba.baidu.com/photo/g?kw=a"},
+        // Picture hosts and other services keep their scheme.
+        {"http://imgsrc.baidu.com/forum/pic/item/a.jpg",
+         "http://imgsrc.baidu.com/forum/pic/item/a.jpg"},
+        {"http://www.baidu.com/p/xyz", "http://www.baidu.com/p/xyz"},
+        {"http://tieba.baidu.com.evil.test/photo/g", "http://tieba.baidu.com.evil.test/photo/g"},
+        {"http://evil.test/tieba.baidu.com", "http://evil.test/tieba.baidu.com"},
+        {"http://user@tieba.baidu.com/", "http://user@tieba.baidu.com/"},
+        {"http://tieba.baidu.com:8080/photo/g", "http://tieba.baidu.com:8080/photo/g"},
+        {"tieba.baidu.com/photo/g", "tieba.baidu.com/photo/g"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const QString address = QString::fromUtf8(c.address);
+        EXPECT_EQ(ServiceRequestAddress(address), QString::fromUtf8(c.request)) << c.address;
+        // Every page request goes to the same address.
+        EXPECT_EQ(MakePageRequest(address).url, QString::fromUtf8(c.request)) << c.address;
+    }
 }
 
 }  // namespace

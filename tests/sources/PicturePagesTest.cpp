@@ -21,16 +21,17 @@ void ExpectTokenAddress(const QString& url, const QString& before, const QString
 
 TEST(PictureRequests, AddressesFromTheirTemplates) {
     ExpectTokenAddress(XiangcePictureListUrl(QStringLiteral("demo/2"), 100),
-                       QStringLiteral("http://xiangce.baidu.com/picture/album/list/demo/2"
+                       QStringLiteral("https://xiangce.baidu.com/picture/album/list/demo/2"
                                       "?format=json&size=100&pn=100&width=80&t="),
                        QStringLiteral("&resolution=1280"));
     EXPECT_EQ(XiangceVerifyUrl(QStringLiteral("demo/2")),
-              QStringLiteral("http://xiangce.baidu.com/picture/album/list/demo/2"));
+              QStringLiteral("https://xiangce.baidu.com/picture/album/list/demo/2"));
     // Percent escapes of a forum name stay as they are: nothing is substituted into them.
     ExpectTokenAddress(
         TiebaPictureListUrl(QStringLiteral("%E4%B8%AD%1%2"), QStringLiteral("1002"), 2),
-        QStringLiteral("http://tieba.baidu.com/photo/g/bw/picture/list?kw=%E4%B8%AD%1%2"
+        QStringLiteral("https://tieba.baidu.com/photo/g/bw/picture/list?kw=%E4%B8%AD%1%2"
                        "&alt=jview&rn=200&tid=1002&pn=2&ps=0&pe=200&wall_type=v&_="));
+    // The forum's picture host keeps the scheme its template gives.
     EXPECT_EQ(TiebaPictureAddress(QStringLiteral("abc")),
               QStringLiteral("http://imgsrc.baidu.com/forum/pic/item/abc.jpg"));
     EXPECT_EQ(TiebaPictureAddress(QString()),

@@ -2,6 +2,7 @@
 
 #include "download/Aria2Rpc.h"
 #include "net/URLSource2.h"
+#include "support/TestTls.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,6 +40,7 @@ Aria2Daemon::Aria2Daemon(const QString& proxyUrl) {
         QStringLiteral("--rpc-listen-port=%1").arg(port_),
         QStringLiteral("--rpc-secret=") + secret_,
         QStringLiteral("--all-proxy=") + proxyUrl,
+        QStringLiteral("--ca-certificate=") + TestCaBundleFile(),  // https through the tunnels
         QStringLiteral("--no-conf"),
         QStringLiteral("--quiet"),
         QStringLiteral("--dir=") + QDir::tempPath(),

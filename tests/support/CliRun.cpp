@@ -1,20 +1,15 @@
 #include "support/CliRun.h"
 
+#include "support/Aria2Daemon.h"
 #include "support/ChildProcess.h"
+#include "support/TestTls.h"
 
 #include <signal.h>
 
 namespace {
 
-CliResult Run(const QStringList& arguments, const QString& proxyUrl, int timeoutMs,
+CliResult Run(const QStringList& arguments, const QStringList& environment, int timeoutMs,
               const Interrupt* interrupt = nullptr) {
-    QStringList environment = EnvironmentWithout(
-        {QStringLiteral("http_proxy"), QStringLiteral("https_proxy"), QStringLiteral("HTTPS_PROXY"),
-         QStringLiteral("all_proxy"), QStringLiteral("ALL_PROXY"), QStringLiteral("no_proxy"),
-         QStringLiteral("NO_PROXY")});
-    if (!proxyUrl.isEmpty()) {
-        environment << QStringLiteral("http_proxy=") + proxyUrl;
-    }
     ChildProcess process(QStringLiteral(QUORVIX_CLI_EXE_PATH), arguments, environment);
     CliResult result;
     bool interrupted = interrupt == nullptr;
@@ -37,11 +32,35 @@ CliResult Run(const QStringList& arguments, const QString& proxyUrl, int timeout
 
 }  // namespace
 
+QStringList ProxyEnvironment(const QString& proxyUrl) {
+    if (proxyUrl.isEmpty()) {
+        // Nothing may reach a real host: a proxy that nothing answers, loopback left direct.
+        const QString nowhere = QStringLiteral("http://127.0.0.1:%1").arg(FreeLoopbackPort());
+        return {QStringLiteral("http_proxy=") + nowhere, QStringLiteral("https_proxy=") + nowhere,
+                QStringLiteral("no_proxy=127.0.0.1,localhost")};
+    }
+    return {QStringLiteral("http_proxy=") + proxyUrl, QStringLiteral("https_proxy=") + proxyUrl,
+            QStringLiteral("QUORVIX_CA_BUNDLE=") + TestCaBundleFile()};
+}
+
+QStringList EnvironmentWithoutProxies() {
+    return EnvironmentWithout({QStringLiteral("http_proxy"), QStringLiteral("https_proxy"),
+                               QStringLiteral("HTTPS_PROXY"), QStringLiteral("all_proxy"),
+                               QStringLiteral("ALL_PROXY"), QStringLiteral("no_proxy"),
+                               QStringLiteral("NO_PROXY"), QStringLiteral("QUORVIX_CA_BUNDLE")});
+}
+
 CliResult RunCli(const QStringList& arguments, const QString& proxyUrl, int timeoutMs) {
-    return Run(arguments, proxyUrl, timeoutMs);
+    return Run(arguments, EnvironmentWithoutProxies() + ProxyEnvironment(proxyUrl), timeoutMs);
+}
+
+CliResult RunCliWithEnvironment(const QStringList& arguments, const QStringList& environment,
+                                int timeoutMs) {
+    return Run(arguments, environment, timeoutMs);
 }
 
 CliResult RunCliInterrupted(const QStringList& arguments, const QString& proxyUrl,
                             const Interrupt& interrupt, int timeoutMs) {
-    return Run(arguments, proxyUrl, timeoutMs, &interrupt);
+    return Run(arguments, EnvironmentWithoutProxies() + ProxyEnvironment(proxyUrl), timeoutMs,
+               &interrupt);
 }

@@ -13,9 +13,21 @@ struct CliResult {
     QByteArray err;
 };
 
-// Runs quorvix-cli with the arguments; http_proxy points at proxyUrl when it is not empty.
-// Standard input is closed. Gives up (exit code -1) after timeoutMs.
+// The proxy variables of a program the tests run ("NAME=value"): http_proxy and https_proxy
+// point at proxyUrl (a test server, which answers https through CONNECT tunnels) and
+// QUORVIX_CA_BUNDLE names the tests' CA; with no proxy given, at a loopback port that nothing
+// answers, so that nothing reaches a real host.
+QStringList ProxyEnvironment(const QString& proxyUrl);
+
+// Runs quorvix-cli with the arguments and ProxyEnvironment(proxyUrl). Standard input is closed.
+// Gives up (exit code -1) after timeoutMs.
 CliResult RunCli(const QStringList& arguments, const QString& proxyUrl, int timeoutMs = 60000);
+
+// This process's environment without the proxy variables and QUORVIX_CA_BUNDLE.
+QStringList EnvironmentWithoutProxies();
+// Runs quorvix-cli with exactly this environment ("NAME=value" entries).
+CliResult RunCliWithEnvironment(const QStringList& arguments, const QStringList& environment,
+                                int timeoutMs = 60000);
 
 // A signal sent to the program once `when` holds (polled), `count` times; with signal 0 only
 // `when` runs (something happens beside the running program).

@@ -1,9 +1,13 @@
 #include "support/HttpServer.h"
 
+#include "support/TestTls.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -21,6 +25,10 @@ struct HttpExchange::Connection {
     int fd = -1;  // -1 once closed; changed under the server's mutex
     bool done = false;
     std::thread thread;
+    // Once TLS runs on the connection (a tunnel after CONNECT, or a TLS client from the start);
+    // used by the connection's thread only.
+    SSL* ssl = nullptr;
+    QByteArray tunnelHost;  // the host a CONNECT named, without its port
 };
 
 struct HttpExchange::Shared {
@@ -37,14 +45,24 @@ struct HttpExchange::Shared {
     bool recording = true;
     int requestCount = 0;
     int connectionCount = 0;
+    int tunnelCount = 0;
+    std::shared_ptr<TlsServerContext> tls;  // null: the fake hosts' certificate
     std::list<Connection> connections;
     std::thread acceptThread;
 
     void closeConnection(Connection& connection, bool withReset) {
-        std::lock_guard lock(mutex);
-        if (connection.fd < 0) {
-            return;
+        SSL* ssl = nullptr;
+        {
+            std::lock_guard lock(mutex);
+            if (connection.fd < 0) {
+                return;
+            }
+            ssl = std::exchange(connection.ssl, nullptr);
         }
+        // Outside the lock: the closing alert may wait for a peer that reads nothing, until the
+        // server's stop shuts the socket down.
+        TlsFree(ssl, !withReset);
+        std::lock_guard lock(mutex);
         if (withReset) {
             linger option{1, 0};
             setsockopt(connection.fd, SOL_SOCKET, SO_LINGER, &option, sizeof option);
@@ -58,7 +76,11 @@ namespace {
 
 constexpr qsizetype kMaxHead = 1 << 20;
 
-bool SendAll(int fd, const char* data, qsizetype size) {
+bool SendAll(HttpExchange::Connection& connection, const char* data, qsizetype size) {
+    if (connection.ssl != nullptr) {
+        return TlsWrite(connection.ssl, data, size);
+    }
+    const int fd = connection.fd;
     while (size > 0) {
         const ssize_t sent = ::send(fd, data, static_cast<size_t>(size), MSG_NOSIGNAL);
         if (sent <= 0) {
@@ -70,10 +92,10 @@ bool SendAll(int fd, const char* data, qsizetype size) {
     return true;
 }
 
-// Buffered reading from a connection's socket.
+// Buffered reading from a connection's socket, or from its TLS once that runs.
 class Reader {
 public:
-    explicit Reader(int fd) : fd_(fd) {}
+    explicit Reader(HttpExchange::Connection& connection) : connection_(connection) {}
 
     // Bytes up to and including the first occurrence of the delimiter.
     std::optional<QByteArray> readUntil(const QByteArray& delimiter, qsizetype maxSize) {
@@ -105,7 +127,9 @@ public:
 private:
     bool fill() {
         char chunk[65536];
-        const ssize_t got = ::recv(fd_, chunk, sizeof chunk, 0);
+        const ssize_t got = connection_.ssl != nullptr
+                                ? TlsRead(connection_.ssl, chunk, sizeof chunk)
+                                : ::recv(connection_.fd, chunk, sizeof chunk, 0);
         if (got <= 0) {
             return false;
         }
@@ -119,7 +143,7 @@ private:
         return out;
     }
 
-    int fd_;
+    HttpExchange::Connection& connection_;
     QByteArray buffer_;
 };
 
@@ -232,14 +256,14 @@ std::optional<QByteArray> ReadChunkedBody(Reader& reader) {
     }
 }
 
-std::optional<HttpRequest> ReadRequest(Reader& reader, int fd) {
+std::optional<HttpRequest> ReadRequest(Reader& reader, HttpExchange::Connection& connection) {
     const std::optional<QByteArray> head = reader.readUntil("\r\n\r\n", kMaxHead);
     HttpRequest request;
     if (!head || !ParseHead(*head, request)) {
         return std::nullopt;
     }
     if (request.header("Expect").toLower().contains("100-continue")) {
-        SendAll(fd, "HTTP/1.1 100 Continue\r\n\r\n", 25);
+        SendAll(connection, "HTTP/1.1 100 Continue\r\n\r\n", 25);
     }
     if (request.header("Transfer-Encoding").toLower().contains("chunked")) {
         std::optional<QByteArray> body = ReadChunkedBody(reader);
@@ -265,6 +289,10 @@ bool WantsClose(const HttpRequest& request) {
 }
 
 }  // namespace
+
+QByteArray HttpRequest::address() const {
+    return (tls ? "https://" : "http://") + host + path;
+}
 
 QByteArray HttpRequest::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers) {
@@ -311,7 +339,7 @@ bool HttpExchange::respond(int status, const QByteArray& body, const HttpHeaders
 
 bool HttpExchange::sendRaw(const QByteArray& bytes) {
     answered_ = true;
-    return !ended_ && SendAll(connection_.fd, bytes.constData(), bytes.size());
+    return !ended_ && SendAll(connection_, bytes.constData(), bytes.size());
 }
 
 bool HttpExchange::stall(std::chrono::milliseconds duration) {
@@ -407,15 +435,71 @@ void HttpServer::acceptLoop() {
     }
 }
 
+namespace {
+
+// Writes to a peer that has gone fail with EPIPE instead of ending the process: OpenSSL writes
+// with plain write(). The signal of such a write goes to the writing thread, which ignores it.
+void BlockBrokenPipeSignal() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// The first byte of a TLS handshake record; a plain HTTP request starts with a letter.
+bool StartsWithTls(int fd) {
+    unsigned char first = 0;
+    return ::recv(fd, &first, 1, MSG_PEEK) == 1 && first == 0x16;
+}
+
+}  // namespace
+
+std::shared_ptr<TlsServerContext> HttpServer::tlsContext() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->tls ? shared_->tls : TlsServerContext::FakeHosts();
+}
+
+bool HttpServer::startTls(HttpExchange::Connection& connection) {
+    SSL* ssl = tlsContext()->Accept(connection.fd);
+    if (ssl == nullptr) {
+        return false;
+    }
+    connection.ssl = ssl;
+    return true;
+}
+
 void HttpServer::serve(HttpExchange::Connection& connection) {
+    BlockBrokenPipeSignal();
     HttpExchange::Shared& s = *shared_;
-    Reader reader(connection.fd);
-    for (;;) {
-        std::optional<HttpRequest> request = ReadRequest(reader, connection.fd);
+    Reader reader(connection);
+    bool open = !StartsWithTls(connection.fd) || startTls(connection);
+    while (open) {
+        std::optional<HttpRequest> request = ReadRequest(reader, connection);
         if (!request) {
             break;
         }
+        if (request->method == "CONNECT" && connection.ssl == nullptr) {
+            // A tunnel, as a proxy opens one: this server is the far end itself and speaks TLS
+            // inside it with its certificate.
+            const QByteArray authority = request->target;
+            const qsizetype colon = authority.lastIndexOf(':');
+            connection.tunnelHost = colon > 0 ? authority.left(colon) : authority;
+            {
+                std::lock_guard lock(s.mutex);
+                ++s.tunnelCount;
+            }
+            const QByteArray established = "HTTP/1.1 200 Connection established\r\n\r\n";
+            open = SendAll(connection, established.constData(), established.size()) &&
+                   startTls(connection);
+            continue;
+        }
         request->connection = connection.id;
+        if (connection.ssl != nullptr) {
+            request->tls = true;
+            if (request->host.isEmpty()) {
+                request->host = connection.tunnelHost;
+            }
+        }
         std::shared_ptr<const HttpHandler> handler;
         {
             std::lock_guard lock(s.mutex);
@@ -483,6 +567,16 @@ void HttpServer::setRecording(bool on) {
 int HttpServer::requestCount() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->requestCount;
+}
+
+void HttpServer::setTls(std::shared_ptr<TlsServerContext> context) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->tls = std::move(context);
+}
+
+int HttpServer::tunnelCount() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->tunnelCount;
 }
 
 int HttpServer::connectionCount() const {
