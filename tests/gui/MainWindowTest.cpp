@@ -1,5 +1,6 @@
 // The main window driven headless against the fake service, through http_proxy.
 
+#include "MainWindowFixture.h"
 #include "app/LinuxSettings.h"
 #include "app/Version.h"
 #include "fakeservice/FakeService.h"
@@ -31,83 +32,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Spins the event loop until the condition holds or ten seconds have passed.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-class MainWindow : public ::testing::Test {
-protected:
-    MainWindow() : proxy(service) {
-        previousHook = SetMessageBoxHook(
-            {[this](QWidget*, const QString& text, const QString&) { messages << text; },
-             [this](QWidget*, const QString& text, const QString&) {
-                 questions << text;
-                 return answerYes;
-             }});
-        StartOptions options;
-        options.settingsDir = settings.path();
-        options.readClipboard = false;
-        window = std::make_unique<CQuorvixDlg>(options);
-        EXPECT_TRUE(WaitUntil([this] { return window->harvest().bReady.load() == 1; }));
-    }
-    ~MainWindow() override {
-        window->close();
-        window.reset();
-        SetMessageBoxHook(previousHook);
-    }
-
-    template <typename T>
-    T* Control(const char* name) const {
-        return window->findChild<T*>(QLatin1String(name));
-    }
-    QPushButton* Button(const char* name) const { return Control<QPushButton>(name); }
-    QString Status1() const { return Control<QLabel>("label1009")->text(); }
-    CMyGridCtrl* Grid() const { return window->grid(); }
-
-    void ListAlbums(const QString& address) {
-        window->SetAddressText(address);
-        Control<QLabel>("label1009")->clear();  // so only this listing's final text counts
-        Button("button1004")->click();
-        ASSERT_TRUE(WaitUntil([this] {
-            // The final status comes before the idle state's controls: wait for both.
-            return Status1().startsWith(QStringLiteral("获取相册列表完成")) &&
-                   Button("button1004")->text() == QStringLiteral("获取相册");
-        }));
-    }
-    void WaitForDownload() {
-        ASSERT_TRUE(WaitUntil([this] {
-            return window->harvest().jobState.load() == JOB_IDLE &&
-                   Status1() == QStringLiteral("下载完毕");
-        }));
-    }
-    QAction* MenuAction(int id) const {
-        return window->findChild<QAction*>(QStringLiteral("menu%1").arg(id));
-    }
-    QMenu* SettingsMenu() const {
-        return window->findChild<QMenu*>(QStringLiteral("menuSettings"));
-    }
-
-    TempDir settings;
-    TempDir save;
-    FakeService service;
-    HttpProxyGuard proxy;
-    QStringList messages;
-    QStringList questions;
-    bool answerYes = false;
-    MessageBoxHook previousHook;
-    std::unique_ptr<CQuorvixDlg> window;
-};
 
 TEST_F(MainWindow, ListsSelectsAllAndDownloads) {
     ListAlbums(QStringLiteral("http://tieba.baidu.com/photo/g?kw=demo"));
