@@ -38,7 +38,7 @@ protected:
             if (!thumbnail.isNull()) {
                 option->features |= QStyleOptionViewItem::HasDecoration;
                 option->icon = QIcon(thumbnail);
-                option->decorationSize = thumbnail.size();
+                option->decorationSize = thumbnail.deviceIndependentSize().toSize();
             }
         }
         if (option->features & QStyleOptionViewItem::HasDecoration) {

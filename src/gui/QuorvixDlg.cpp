@@ -81,7 +81,8 @@ CQuorvixDlg::CQuorvixDlg(const StartOptions& options, QWidget* parent) : QMainWi
     setWindowTitle(ProductTitle());
     setAcceptDrops(true);
     BuildControls();
-    grid_->SetThumbnailSource([this](int album) { return thumbnails_->Get(album); });
+    grid_->SetThumbnailSource(
+        [this](int album) { return thumbnails_->Get(album, grid_->devicePixelRatioF()); });
     BuildMenu();
     SetUpGridLayout();
 
