@@ -17,6 +17,7 @@
 #include "gui/webengine/DlgWebOpen.h"
 #endif
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -162,6 +163,13 @@ void CQuorvixDlg::BuildControls() {
     }
     gridRow->addStretch(1);
     groupLayout->addLayout(gridRow);
+    // The find bar docks at the bottom of the album frame: the grid gives up the room it takes,
+    // so it covers no row.
+    findBar_ = new CDlgFind(group_, CDlgFind::Placement::Docked);
+    findBar_->SetGrid(grid_);
+    findBar_->hide();
+    findBar_->installEventFilter(this);
+    groupLayout->addWidget(findBar_);
     layout->addWidget(group_, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -408,15 +416,39 @@ void CQuorvixDlg::OnSelectAll(bool checked) {
 }
 
 void CQuorvixDlg::OnFind() {
-    if (!findBar_) {
-        findBar_ = new CDlgFind(this);
-    }
     findBar_->SetGrid(grid_);
     grid_->SetSingleRowSelection(true);
     findBar_->SetFindMode(true);
     findBar_->show();
-    findBar_->move(geometry().center() - findBar_->rect().center());
     findBar_->FocusKeyword();
+}
+
+bool CQuorvixDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == findBar_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        const bool shown = event->type() == QEvent::Show;
+        if (!shown) {
+            // However the bar went (its × or Esc, the filter, the preview layout), the grid
+            // selects several rows again and takes the keyboard back from the bar.
+            grid_->SetSingleRowSelection(false);
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == nullptr || findBar_->isAncestorOf(focus)) {
+                grid_->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CQuorvixDlg::ShowAlbumCount() {
+    const int albums = harvest_->albums.size();
+    if (!filterText_.isEmpty() && !bPreview_) {
+        const int shown = grid_->RowCount() - grid_->FixedRowCount();
+        group_->setTitle(QStringLiteral("相册列表(共%1个，筛选后显示%2个)").arg(albums).arg(shown));
+        filterShown_ = true;
+    } else if (filterShown_) {
+        group_->setTitle(ListingGroupText(harvest_->LastListing()));
+        filterShown_ = false;
+    }
 }
 
 void CQuorvixDlg::OnFilter() {

@@ -109,12 +109,15 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildControls();
     void BuildMenu();
+    // The grid frame's text after a refill: how many of the albums a filter left shown.
+    void ShowAlbumCount();
     void UpdateMenuMarks(QMenu* menu);
     void OnMenuCommand(int id);
     void ToggleOption(uint16_t bit, uint16_t exclusiveWith = 0);
@@ -166,7 +169,8 @@ private:
     QLabel* webLink_ = nullptr;            // 1032
     QPointer<CSplashScreenEx> splash_;
 
-    QPointer<CDlgFind> findBar_;
+    QPointer<CDlgFind> findBar_;     // docked below the grid, hidden until opened
+    bool filterShown_ = false;       // the grid frame tells a filter's count
     QPointer<QDialog> loginWindow_;  // the most recent one from the menu
     std::unique_ptr<CoverLoader> covers_;
     std::unique_ptr<ThumbnailCache> thumbnails_;  // the preview layout's decoded covers

@@ -225,6 +225,7 @@ void CQuorvixDlg::RebuildRows() {
     if (!bPreview_ || covers_->Pending() == 0) {
         nModeState_ = MODE_IDLE;
     }
+    ShowAlbumCount();
     filterText_.clear();
 }
 

@@ -283,8 +283,12 @@ TEST_F(MainWindow, FilterListsMatchingAlbumsOnce) {
     ASSERT_EQ(Grid()->RowCount(), 3);
     EXPECT_EQ(Grid()->CellText(2, 1), QStringLiteral("旅行 (1)"));
     EXPECT_EQ(Grid()->ItemData(2, 0), 4);  // the album index travels with the row
+    // The frame says that a filter left only some albums shown.
+    EXPECT_EQ(Control<QGroupBox>("group1011")->title(),
+              QStringLiteral("相册列表(共8个，筛选后显示2个)"));
     filterWith(QStringLiteral("  "));
     EXPECT_EQ(Grid()->RowCount(), 9);
+    EXPECT_EQ(Control<QGroupBox>("group1011")->title(), QStringLiteral("相册列表(共8个)"));
 }
 
 TEST(MainWindowStart, ClipboardAddressFillsTheAddressBox) {
