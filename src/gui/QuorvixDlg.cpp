@@ -17,6 +17,7 @@
 #include "gui/webengine/DlgWebOpen.h"
 #endif
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -181,6 +182,7 @@ void CQuorvixDlg::BuildControls() {
     bottom->addWidget(webLink_);
     layout->addLayout(bottom);
     resize(960, 620);
+    SetTabOrder();
 
     connect(getAlbums_, &QPushButton::clicked, this, &CQuorvixDlg::OnGetAlbums);
     connect(download_, &QPushButton::clicked, this, &CQuorvixDlg::OnDownload);
@@ -196,6 +198,19 @@ void CQuorvixDlg::BuildControls() {
     connect(sourceKind_, &QComboBox::activated, this, &CQuorvixDlg::OnSourceKindChanged);
     connect(address_, &CComboBox2::EditChanged, this, &CQuorvixDlg::RecognizeAddress);
     connect(address_, &QComboBox::activated, this, &CQuorvixDlg::OnAddressPicked);
+    connect(address_, &CComboBox2::EnterPressed, this, &CQuorvixDlg::StartListingByKey);
+}
+
+void CQuorvixDlg::SetTabOrder() {
+    // The rows from left to right and top to bottom: the grid, then the controls below it.
+    QList<QWidget*> chain = {sourceKind_,   subKind_,    address_,    getAlbums_, savePath_,
+                             chooseFolder_, openFolder_, download_,   grid_,      selectAll_,
+                             previewBox_,   findLink_,   filterLink_, exportLink_};
+    chain += findBar_->FocusChain();
+    chain.append(webLink_);
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        setTabOrder(chain[i - 1], chain[i]);
+    }
 }
 
 void CQuorvixDlg::LoadStartupSettings(const StartOptions& options) {
@@ -426,6 +441,9 @@ void CQuorvixDlg::OnFind() {
 bool CQuorvixDlg::eventFilter(QObject* watched, QEvent* event) {
     if (watched == findBar_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
         const bool shown = event->type() == QEvent::Show;
+        if (closeFindAction_ != nullptr) {
+            closeFindAction_->setEnabled(shown);
+        }
         if (!shown) {
             // However the bar went (its × or Esc, the filter, the preview layout), the grid
             // selects several rows again and takes the keyboard back from the bar.

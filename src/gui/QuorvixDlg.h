@@ -23,6 +23,7 @@ class QDialog;
 class CMyGridCtrl;
 class CSplashScreenEx;
 class CoverLoader;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -74,6 +75,16 @@ public:
     // The start-up worker has ended: hide the splash, show the window, accept commands.
     void FinishStartup();
 
+    // The keyboard's commands, which only ever start: F5 and Enter in the address box list
+    // when the get-albums button could start a listing; Ctrl+S downloads when the download
+    // button could start a download. While a job runs they do nothing.
+    void StartListingByKey();
+    void StartDownloadByKey();
+    // Ctrl+A: every album, the select-all box ticked.
+    void SelectAllAlbums();
+    // F3 and Shift+F3: the find bar's next and previous match (the bar opens when it is closed).
+    void FindNextByKey(bool forward);
+
     // The two status lines and the grid's frame text.
     void SetStatus1(const QString& text);
     void SetStatus2(const QString& text);
@@ -116,6 +127,13 @@ protected:
 private:
     void BuildControls();
     void BuildMenu();
+    void BuildCommandMenus();
+    // The enabled states of the command entries while their menu is open.
+    void UpdateCommandEntries(bool menuOpen);
+    // Whether the get-albums and download buttons would start a job now.
+    bool CanStartListing() const;
+    bool CanStartDownload() const;
+    void SetTabOrder();
     // The grid frame's text after a refill: how many of the albums a filter left shown.
     void ShowAlbumCount();
     void UpdateMenuMarks(QMenu* menu);
@@ -169,7 +187,12 @@ private:
     QLabel* webLink_ = nullptr;            // 1032
     QPointer<CSplashScreenEx> splash_;
 
-    QPointer<CDlgFind> findBar_;     // docked below the grid, hidden until opened
+    QPointer<CDlgFind> findBar_;  // docked below the grid, hidden until opened
+    QAction* getAlbumsAction_ = nullptr;
+    QAction* downloadAction_ = nullptr;
+    QAction* findNextAction_ = nullptr;
+    QAction* findPreviousAction_ = nullptr;
+    QAction* closeFindAction_ = nullptr;
     bool filterShown_ = false;       // the grid frame tells a filter's count
     QPointer<QDialog> loginWindow_;  // the most recent one from the menu
     std::unique_ptr<CoverLoader> covers_;
