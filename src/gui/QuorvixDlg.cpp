@@ -20,7 +20,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -34,7 +33,6 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QStandardPaths>
-#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -99,6 +97,9 @@ CQuorvixDlg::CQuorvixDlg(const StartOptions& options, QWidget* parent) : QMainWi
 }
 
 CQuorvixDlg::~CQuorvixDlg() {
+    if (!jobsStopped_) {
+        StopJobsAndWait();  // a window destroyed without closing
+    }
     closing_ = true;
     if (startupThread_.joinable()) {
         startupThread_.join();  // a start-up call it queued is dropped with this window
@@ -272,8 +273,8 @@ void CQuorvixDlg::StartStartupWorker() {
 }
 
 void CQuorvixDlg::FinishStartup() {
-    if (harvest_->bReady.load() == 1) {
-        return;
+    if (harvest_->bReady.load() == 1 || closing_.load()) {
+        return;  // already done, or closed while it started
     }
     sourceKind_->clear();
     for (const SourceKindInfo& kind : SourceKinds()) {
@@ -486,26 +487,4 @@ void CQuorvixDlg::OnFilter() {
 
 void CQuorvixDlg::OnExport() {
     grid_->ExportCsv();
-}
-
-void CQuorvixDlg::closeEvent(QCloseEvent* event) {
-    // Jobs are asked to stop; questions they still ask are answered at once while they end.
-    closing_ = true;
-    if (findBar_) {
-        findBar_->hide();
-    }
-    covers_->CancelAll();
-    if (harvest_->nListState.load() == LIST_RUNNING) {
-        harvest_->nListState = LIST_STOP_REQUESTED;
-    }
-    if (harvest_->jobState.load() != JOB_IDLE) {
-        harvest_->RequestDownloadStop();
-    }
-    while (harvest_->JobsRunning()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
-    }
-    harvest_->WaitForJobs();
-    CookieShare::SaveCookies();
-    event->accept();
 }

@@ -85,6 +85,12 @@ public:
     // F3 and Shift+F3: the find bar's next and previous match (the bar opens when it is closed).
     void FindNextByKey(bool forward);
 
+    // Closing from the desktop's session end or a termination signal: no question; the running
+    // job is stopped as by its stop button and the window closes.
+    void CloseWithoutAsking();
+    // The question a close asks while a listing or download runs; empty when none runs.
+    QString CloseQuestion() const;
+
     // The two status lines and the grid's frame text.
     void SetStatus1(const QString& text);
     void SetStatus2(const QString& text);
@@ -136,6 +142,8 @@ private:
     void SetTabOrder();
     // The grid frame's text after a refill: how many of the albums a filter left shown.
     void ShowAlbumCount();
+    // Asks the jobs to stop and waits for their end, serving what they still ask meanwhile.
+    void StopJobsAndWait();
     void UpdateMenuMarks(QMenu* menu);
     void OnMenuCommand(int id);
     void ToggleOption(uint16_t bit, uint16_t exclusiveWith = 0);
@@ -193,6 +201,8 @@ private:
     QAction* findNextAction_ = nullptr;
     QAction* findPreviousAction_ = nullptr;
     QAction* closeFindAction_ = nullptr;
+    bool askOnClose_ = true;
+    bool jobsStopped_ = false;
     bool filterShown_ = false;       // the grid frame tells a filter's count
     QPointer<QDialog> loginWindow_;  // the most recent one from the menu
     std::unique_ptr<CoverLoader> covers_;
