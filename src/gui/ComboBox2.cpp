@@ -14,6 +14,9 @@ CComboBox2::CComboBox2(QWidget* parent) : QComboBox(parent) {
     connect(lineEdit(), &QLineEdit::textEdited, this, &CComboBox2::OnTextEdited);
     connect(this, &QComboBox::activated, this, [this] { choiceMade_ = true; });
     connect(lineEdit(), &QLineEdit::returnPressed, this, &CComboBox2::EnterPressed);
+    // A long history entry never widens the box (and with it the window) beyond the screen.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(12);
 
     // While the list is open it holds the keyboard: typing is passed on to the edit so the
     // user can go on typing. Its hiding tells whether the user left it without a choice.

@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -214,6 +215,25 @@ void CQuorvixDlg::SetTabOrder() {
     }
 }
 
+void CQuorvixDlg::FitToScreen() {
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    // Room for the frame and title bar the desktop adds around the window.
+    const QRect available = screen->availableGeometry();
+    const QSize room = available.size() - QSize(16, 40);
+    const QSize wanted = size();
+    const QSize fitting = wanted.boundedTo(room).expandedTo(minimumSizeHint());
+    if (fitting == wanted) {
+        return;
+    }
+    resize(fitting);
+    move(available.topLeft() +
+         QPoint(std::max(0, (available.width() - fitting.width() - 16) / 2),
+                std::max(0, (available.height() - fitting.height() - 40) / 2)));
+}
+
 void CQuorvixDlg::LoadStartupSettings(const StartOptions& options) {
     const QString settingsFolder = harvest_->settingsFolder();
     QString defaultSave = settingsFolder;
@@ -288,6 +308,7 @@ void CQuorvixDlg::FinishStartup() {
         splash_->HideSplash();  // the splash deletes itself once hidden
     }
     webLink_->setEnabled(true);
+    FitToScreen();
     show();
 }
 

@@ -140,6 +140,8 @@ private:
     bool CanStartListing() const;
     bool CanStartDownload() const;
     void SetTabOrder();
+    // The first window's size: the usual one, shrunk to fit the screen it opens on.
+    void FitToScreen();
     // The grid frame's text after a refill: how many of the albums a filter left shown.
     void ShowAlbumCount();
     // Asks the jobs to stop and waits for their end, serving what they still ask meanwhile.
