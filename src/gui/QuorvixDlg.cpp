@@ -27,6 +27,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -366,7 +367,21 @@ void CQuorvixDlg::OnGetAlbums() {
 }
 
 void CQuorvixDlg::OnDownload() {
+    // The job reads the save-path box now; its folder is remembered once the job has begun.
+    downloadFolder_ = harvest_->jobState.load() == JOB_IDLE ? savePath_->currentText() : QString();
     harvest_->DownloadCommand();
+}
+
+void CQuorvixDlg::RememberSaveFolder(const QString& folder) {
+    const QString typed = folder.trimmed();
+    if (typed.isEmpty()) {
+        return;
+    }
+    // As the job used it: relative to the current folder, with the separator at its end.
+    const QString used = WithSeparator(QDir::cleanPath(QFileInfo(typed).absoluteFilePath()));
+    if (harvest_->AddToHistory(HISTORY_SAVE_FOLDERS, used)) {
+        savePath_->AddHistory(used);
+    }
 }
 
 void CQuorvixDlg::OnChooseFolder() {

@@ -144,6 +144,8 @@ private:
     void FitToScreen();
     // The grid frame's text after a refill: how many of the albums a filter left shown.
     void ShowAlbumCount();
+    // A download began in the folder typed or chosen: it enters the save-path history.
+    void RememberSaveFolder(const QString& folder);
     // Asks the jobs to stop and waits for their end, serving what they still ask meanwhile.
     void StopJobsAndWait();
     void UpdateMenuMarks(QMenu* menu);
@@ -206,6 +208,7 @@ private:
     bool askOnClose_ = true;
     bool jobsStopped_ = false;
     bool filterShown_ = false;       // the grid frame tells a filter's count
+    QString downloadFolder_;         // the save folder the download being started read
     QPointer<QDialog> loginWindow_;  // the most recent one from the menu
     std::unique_ptr<CoverLoader> covers_;
     std::unique_ptr<ThumbnailCache> thumbnails_;  // the preview layout's decoded covers

@@ -100,12 +100,15 @@ void CQuorvixDlg::ShowJobProgress(const JobProgress& progress) {
     }
 }
 
-void CQuorvixDlg::JobStarted(int) {
+void CQuorvixDlg::JobStarted(int albums) {
     RunOnUiThread(
-        [this] {
+        [this, albums] {
             ApplyStatus(downloadText_.JobStarted());
             ShowJobProgress({});
             ShowDownloading();
+            if (albums > 0) {
+                RememberSaveFolder(downloadFolder_);
+            }
         },
         false);
 }

@@ -291,6 +291,26 @@ TEST_F(MainWindow, FilterListsMatchingAlbumsOnce) {
     EXPECT_EQ(Control<QGroupBox>("group1011")->title(), QStringLiteral("相册列表(共8个)"));
 }
 
+// A save folder typed into the box and used by a download was forgotten at the next start.
+TEST_F(MainWindow, TypedSaveFolderEntersTheHistory) {
+    ListAlbums(kDemoForum);
+    const QString typed = save.file(QStringLiteral("typed"));  // no separator at its end
+    Control<CComboBox2>("combo1000")->setEditText(typed);
+    Grid()->SelectRowAndScroll(2);
+    Button("button1005")->click();
+    WaitForDownload();
+    EXPECT_TRUE(QDir(typed).exists());
+    EXPECT_EQ(Control<CComboBox2>("combo1000")->History().last(), typed + u'/');
+
+    window->close();
+    window.reset();
+    StartWindow();
+    auto* savePath = Control<CComboBox2>("combo1000");
+    EXPECT_TRUE(savePath->History().contains(typed + u'/'));
+    EXPECT_EQ(savePath->currentText(), typed + u'/');
+    EXPECT_EQ(window->harvest().Settings().savePathHistory[0], typed + u'/');
+}
+
 TEST(MainWindowStart, ClipboardAddressFillsTheAddressBox) {
     TempDir settings;
     QGuiApplication::clipboard()->setText(
