@@ -184,6 +184,9 @@ TEST_F(MainWindow, ArchiveOptionMakesRerunsFetchOnlyWhatIsMissing) {
     Control<CComboBox2>("combo1000")->setEditText(save.path());
     for (int run = 0; run < 2; ++run) {
         Grid()->SelectRowAndScroll(2);  // 春天的花, 12 pictures
+        // The first run's end text must not count as the second's: a rerun that fetches nothing
+        // can end before the window has shown any of its events.
+        Control<QLabel>("label1009")->clear();
         Button("button1005")->click();
         WaitForDownload();
     }
