@@ -1,5 +1,6 @@
 // The find bar over the album grid and the filter dialog.
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -193,6 +194,13 @@ TEST_F(MainWindow, FindBarIsDockedBelowTheGridAndSaysWhenNothingMatches) {
     EXPECT_TRUE(messages.isEmpty());
     QTest::keyClick(edit, Qt::Key_Backspace);  // typing takes the note away
     EXPECT_FALSE(notFound->isVisible());
+
+    // The preview layout hides the bar, and with it the single-row selection goes: it stayed on,
+    // so several covers could no longer be chosen.
+    ASSERT_EQ(Grid()->selectionMode(), QAbstractItemView::SingleSelection);
+    Control<QCheckBox>("check1014")->click();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(Grid()->selectionMode(), QAbstractItemView::ExtendedSelection);
 }
 
 }  // namespace
