@@ -13,6 +13,10 @@ CComboBox2::CComboBox2(QWidget* parent) : QComboBox(parent) {
     setCompleter(nullptr);
     connect(lineEdit(), &QLineEdit::textEdited, this, &CComboBox2::OnTextEdited);
     connect(this, &QComboBox::activated, this, [this] { choiceMade_ = true; });
+    connect(lineEdit(), &QLineEdit::returnPressed, this, &CComboBox2::EnterPressed);
+    // A long history entry never widens the box (and with it the window) beyond the screen.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(12);
 
     // While the list is open it holds the keyboard: typing is passed on to the edit so the
     // user can go on typing. Its hiding tells whether the user left it without a choice.
@@ -109,12 +113,21 @@ bool CComboBox2::ForwardToEdit(QEvent* event) {
         return false;
     }
     switch (key->key()) {
+        case Qt::Key_Enter:
+        case Qt::Key_Return:
+            // An entry the user moved to is picked by the list itself; without one the list
+            // would keep the keyboard and stay open. Either way Enter then reaches the owner.
+            if (view()->currentIndex().isValid()) {
+                QMetaObject::invokeMethod(this, &CComboBox2::EnterPressed, Qt::QueuedConnection);
+                return false;
+            }
+            hidePopup();
+            emit EnterPressed();
+            return true;
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_PageUp:
         case Qt::Key_PageDown:
-        case Qt::Key_Enter:
-        case Qt::Key_Return:
         case Qt::Key_Escape:
         case Qt::Key_Tab:
         case Qt::Key_Backtab:

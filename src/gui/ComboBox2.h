@@ -23,6 +23,9 @@ signals:
     // The user changed the edit text (after the list has been filtered). Picking an entry
     // is reported by QComboBox::activated / textActivated.
     void EditChanged(const QString& text);
+    // Enter or the keypad's Enter in the box, or in its open list (after the entry the list
+    // highlighted, if any, has been picked). The list closes first.
+    void EnterPressed();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

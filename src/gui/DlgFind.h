@@ -1,7 +1,9 @@
 #pragma once
 // The find bar and the filter dialog of the album grid: one small frameless window with a
 // keyword box. As the find bar (non-modal) it searches the grid forward and backward, wrapping
-// around at the ends; as the filter dialog (modal) it only asks for the keyword.
+// around at the ends, and says when nothing matches; as the filter dialog (modal) it only asks
+// for the keyword. The main window docks its find bar below the grid, in one line, so that it
+// never covers the row it found.
 
 #include <QDialog>
 #include <QPoint>
@@ -17,7 +19,10 @@ class QPushButton;
 class CDlgFind : public QDialog {
     Q_OBJECT
 public:
-    explicit CDlgFind(QWidget* parent = nullptr);
+    // Floating: a window of its own, dragged by any free spot. Docked: a widget in the parent's
+    // layout, its controls in one line.
+    enum class Placement { Floating, Docked };
+    explicit CDlgFind(QWidget* parent = nullptr, Placement placement = Placement::Floating);
 
     void SetGrid(CMyGridCtrl* grid) { grid_ = grid; }
     // Find bar (the default): the case and whole-cell boxes and both search buttons are shown.
@@ -28,6 +33,11 @@ public:
     QString Keyword() const;
     // Gives the keyboard to the keyword box, its text selected (typing replaces it).
     void FocusKeyword();
+    // The searches of the next and previous buttons (also the window's F3 and Shift+F3).
+    void FindNext() { Search(true); }
+    void FindPrevious() { Search(false); }
+    // The controls that take the keyboard, in tab order.
+    QList<QWidget*> FocusChain() const;
 
     // Closing the find bar switches the grid's single-row selection off and hides the bar;
     // closing the filter dialog ends it with cancel.
@@ -50,6 +60,8 @@ private:
     QCheckBox* wholeCell_ = nullptr;
     QPushButton* previous_ = nullptr;
     QPushButton* next_ = nullptr;
+    QLabel* notFound_ = nullptr;  // "未找到" after a search without a match
+    bool docked_ = false;
     // Offset of the pointer from the window's corner while the bar is dragged.
     QPoint dragOffset_;
     bool dragging_ = false;

@@ -1,8 +1,12 @@
 #include "gui/MyGridCtrl.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <algorithm>
@@ -38,7 +42,7 @@ protected:
             if (!thumbnail.isNull()) {
                 option->features |= QStyleOptionViewItem::HasDecoration;
                 option->icon = QIcon(thumbnail);
-                option->decorationSize = thumbnail.size();
+                option->decorationSize = thumbnail.deviceIndependentSize().toSize();
             }
         }
         if (option->features & QStyleOptionViewItem::HasDecoration) {
@@ -62,6 +66,8 @@ CMyGridCtrl::CMyGridCtrl(QWidget* parent) : QTableWidget(parent) {
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setCornerButtonEnabled(false);
     setWordWrap(false);  // a long name is cut with an ellipsis, on one line
+    // Tab leaves the grid for the next control; the arrow keys move between the rows.
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
 
     // A header click sorts and renumbers; it never selects the column.
@@ -79,6 +85,64 @@ CMyGridCtrl::CMyGridCtrl(QWidget* parent) : QTableWidget(parent) {
         colours.setColor(group, QPalette::Base, Qt::white);
     }
     setPalette(colours);
+}
+
+bool CMyGridCtrl::event(QEvent* event) {
+    const bool handled = QTableWidget::event(event);
+    if (event->type() == QEvent::Paint && hasFocus()) {
+        // The focus frame, over the grid's own frame, in the application's highlight colour
+        // (the grid's palette holds the colour of selected rows).
+        QPainter painter(this);
+        QPen pen(QApplication::palette().color(QPalette::Active, QPalette::Highlight));
+        pen.setWidth(2);
+        painter.setPen(pen);
+        painter.drawRect(rect().adjusted(1, 1, -1, -1));
+    }
+    return handled;
+}
+
+void CMyGridCtrl::paintEvent(QPaintEvent* event) {
+    QTableWidget::paintEvent(event);
+    const QModelIndex current = currentIndex();
+    if (!hasFocus() || !keyboardUsed_ || !current.isValid()) {
+        return;
+    }
+    QRect mark = visualRect(current);
+    if (selectionBehavior() == QAbstractItemView::SelectRows) {
+        mark = QRect(-horizontalOffset(), mark.top(), horizontalHeader()->length(), mark.height());
+    }
+    QPainter painter(viewport());
+    painter.setPen(
+        QPen(QApplication::palette().color(QPalette::Active, QPalette::Highlight), 1, Qt::DotLine));
+    painter.drawRect(mark.adjusted(0, 0, -1, -1));
+}
+
+void CMyGridCtrl::keyPressEvent(QKeyEvent* event) {
+    keyboardUsed_ = true;
+    QTableWidget::keyPressEvent(event);
+    viewport()->update();
+}
+
+void CMyGridCtrl::mousePressEvent(QMouseEvent* event) {
+    keyboardUsed_ = false;
+    QTableWidget::mousePressEvent(event);
+}
+
+void CMyGridCtrl::focusInEvent(QFocusEvent* event) {
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason) {
+        keyboardUsed_ = true;
+        // Tabbing in lands on a row, so the arrow keys and Space act where the mark is.
+        if (!currentIndex().isValid() && rowCount() > 0 && columnCount() > 0) {
+            selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        }
+    }
+    QTableWidget::focusInEvent(event);
+    update();  // the focus frame
+}
+
+void CMyGridCtrl::focusOutEvent(QFocusEvent* event) {
+    QTableWidget::focusOutEvent(event);
+    update();
 }
 
 void CMyGridCtrl::InitGrid(int fixedRows, int rows, int columns, bool listMode) {

@@ -75,6 +75,16 @@ public:
     // cell, row by row, when the cell stands within the first albumCount cells.
     QList<int> ChosenAlbums(int albumCount) const;
 
+protected:
+    // With the keyboard focus the grid draws a frame around itself; after the keyboard moved
+    // through the rows it also marks the current row (the mouse needs no such mark).
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
 private:
     // Table row of a data row, or -1 for a fixed row or a row out of range.
     int TableRow(int row) const;
@@ -90,4 +100,5 @@ private:
     bool listMode_ = true;
     int sortColumn_ = -1;
     bool sortAscending_ = true;
+    bool keyboardUsed_ = false;  // the current row is marked while the grid has the focus
 };

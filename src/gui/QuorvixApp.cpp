@@ -1,10 +1,14 @@
 #include "gui/QuorvixApp.h"
 
 #include "app/Version.h"
+#include "gui/QuitSignals.h"
 #include "gui/QuorvixDlg.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#if QT_CONFIG(sessionmanager)
+#include <QSessionManager>
+#endif
 
 AppArguments ParseAppArguments(const QStringList& arguments) {
     QCoreApplication::setApplicationVersion(ProductVersion());
@@ -35,13 +39,31 @@ AppArguments ParseAppArguments(const QStringList& arguments) {
     return parsed;
 }
 
+void ConnectQuitRequests(CQuorvixDlg& window, QuitSignals& quitSignals) {
+    QObject::connect(&quitSignals, &QuitSignals::Received, &window, [&window] {
+        window.CloseWithoutAsking();
+        QCoreApplication::quit();  // also when the window was not shown yet
+    });
+#if QT_CONFIG(sessionmanager)
+    QObject::connect(qApp, &QGuiApplication::commitDataRequest, &window,
+                     [&window](QSessionManager&) { window.CloseWithoutAsking(); });
+#endif
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &window,
+                     [&window] { window.CloseWithoutAsking(); });
+}
+
 int CQuorvixApp::Run(const QStringList& arguments) {
     const AppArguments parsed = ParseAppArguments(arguments);
+    QuitSignals quitSignals;  // first: from the window's start on, a signal closes it
     StartOptions options;
     options.settingsDir = parsed.settingsDir;
     CQuorvixDlg window(options);
+    ConnectQuitRequests(window, quitSignals);
     if (!parsed.address.isEmpty()) {
         window.SetAddressText(parsed.address);
     }
-    return QApplication::exec();
+    // A signal taken while the window was being made (its start-up serves events) has closed
+    // it already; the quit it asked for found no event loop to end.
+    const int status = quitSignals.ExitStatus() == 0 ? QApplication::exec() : 0;
+    return quitSignals.ExitStatus() != 0 ? quitSignals.ExitStatus() : status;
 }

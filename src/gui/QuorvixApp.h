@@ -14,6 +14,12 @@ struct AppArguments {
 // Reads the arguments (the program's name first); --help and --version print and exit here.
 AppArguments ParseAppArguments(const QStringList& arguments);
 
+class CQuorvixDlg;
+class QuitSignals;
+// The ends that never wait on the close question: a termination signal (the window closes and
+// the program ends), the desktop session's end and the application quitting (the window closes).
+void ConnectQuitRequests(CQuorvixDlg& window, QuitSignals& quitSignals);
+
 class CQuorvixApp {
 public:
     // Runs the program; returns its exit code.

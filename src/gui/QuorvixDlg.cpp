@@ -17,8 +17,9 @@
 #include "gui/webengine/DlgWebOpen.h"
 #endif
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -26,13 +27,14 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardPaths>
-#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -81,7 +83,8 @@ CQuorvixDlg::CQuorvixDlg(const StartOptions& options, QWidget* parent) : QMainWi
     setWindowTitle(ProductTitle());
     setAcceptDrops(true);
     BuildControls();
-    grid_->SetThumbnailSource([this](int album) { return thumbnails_->Get(album); });
+    grid_->SetThumbnailSource(
+        [this](int album) { return thumbnails_->Get(album, grid_->devicePixelRatioF()); });
     BuildMenu();
     SetUpGridLayout();
 
@@ -96,6 +99,9 @@ CQuorvixDlg::CQuorvixDlg(const StartOptions& options, QWidget* parent) : QMainWi
 }
 
 CQuorvixDlg::~CQuorvixDlg() {
+    if (!jobsStopped_) {
+        StopJobsAndWait();  // a window destroyed without closing
+    }
     closing_ = true;
     if (startupThread_.joinable()) {
         startupThread_.join();  // a start-up call it queued is dropped with this window
@@ -165,6 +171,13 @@ void CQuorvixDlg::BuildControls() {
     }
     gridRow->addStretch(1);
     groupLayout->addLayout(gridRow);
+    // The find bar docks at the bottom of the album frame: the grid gives up the room it takes,
+    // so it covers no row.
+    findBar_ = new CDlgFind(group_, CDlgFind::Placement::Docked);
+    findBar_->SetGrid(grid_);
+    findBar_->hide();
+    findBar_->installEventFilter(this);
+    groupLayout->addWidget(findBar_);
     layout->addWidget(group_, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -176,6 +189,7 @@ void CQuorvixDlg::BuildControls() {
     bottom->addWidget(webLink_);
     layout->addLayout(bottom);
     resize(960, 620);
+    SetTabOrder();
 
     connect(getAlbums_, &QPushButton::clicked, this, &CQuorvixDlg::OnGetAlbums);
     connect(download_, &QPushButton::clicked, this, &CQuorvixDlg::OnDownload);
@@ -192,6 +206,38 @@ void CQuorvixDlg::BuildControls() {
     connect(sourceKind_, &QComboBox::activated, this, &CQuorvixDlg::OnSourceKindChanged);
     connect(address_, &CComboBox2::EditChanged, this, &CQuorvixDlg::RecognizeAddress);
     connect(address_, &QComboBox::activated, this, &CQuorvixDlg::OnAddressPicked);
+    connect(address_, &CComboBox2::EnterPressed, this, &CQuorvixDlg::StartListingByKey);
+}
+
+void CQuorvixDlg::SetTabOrder() {
+    // The rows from left to right and top to bottom: the grid, then the controls below it.
+    QList<QWidget*> chain = {sourceKind_,   subKind_,    address_,    getAlbums_, savePath_,
+                             chooseFolder_, openFolder_, download_,   grid_,      selectAll_,
+                             previewBox_,   findLink_,   filterLink_, exportLink_};
+    chain += findBar_->FocusChain();
+    chain.append(webLink_);
+    for (qsizetype i = 1; i < chain.size(); ++i) {
+        setTabOrder(chain[i - 1], chain[i]);
+    }
+}
+
+void CQuorvixDlg::FitToScreen() {
+    const QScreen* screen = this->screen();
+    if (screen == nullptr) {
+        return;
+    }
+    // Room for the frame and title bar the desktop adds around the window.
+    const QRect available = screen->availableGeometry();
+    const QSize room = available.size() - QSize(16, 40);
+    const QSize wanted = size();
+    const QSize fitting = wanted.boundedTo(room).expandedTo(minimumSizeHint());
+    if (fitting == wanted) {
+        return;
+    }
+    resize(fitting);
+    move(available.topLeft() +
+         QPoint(std::max(0, (available.width() - fitting.width() - 16) / 2),
+                std::max(0, (available.height() - fitting.height() - 40) / 2)));
 }
 
 void CQuorvixDlg::LoadStartupSettings(const StartOptions& options) {
@@ -253,8 +299,8 @@ void CQuorvixDlg::StartStartupWorker() {
 }
 
 void CQuorvixDlg::FinishStartup() {
-    if (harvest_->bReady.load() == 1) {
-        return;
+    if (harvest_->bReady.load() == 1 || closing_.load()) {
+        return;  // already done, or closed while it started
     }
     sourceKind_->clear();
     for (const SourceKindInfo& kind : SourceKinds()) {
@@ -268,6 +314,7 @@ void CQuorvixDlg::FinishStartup() {
         splash_->HideSplash();  // the splash deletes itself once hidden
     }
     webLink_->setEnabled(true);
+    FitToScreen();
     show();
 }
 
@@ -325,7 +372,21 @@ void CQuorvixDlg::OnGetAlbums() {
 }
 
 void CQuorvixDlg::OnDownload() {
+    // The job reads the save-path box now; its folder is remembered once the job has begun.
+    downloadFolder_ = harvest_->jobState.load() == JOB_IDLE ? savePath_->currentText() : QString();
     harvest_->DownloadCommand();
+}
+
+void CQuorvixDlg::RememberSaveFolder(const QString& folder) {
+    const QString typed = folder.trimmed();
+    if (typed.isEmpty()) {
+        return;
+    }
+    // As the job used it: relative to the current folder, with the separator at its end.
+    const QString used = WithSeparator(QDir::cleanPath(QFileInfo(typed).absoluteFilePath()));
+    if (harvest_->AddToHistory(HISTORY_SAVE_FOLDERS, used)) {
+        savePath_->AddHistory(used);
+    }
 }
 
 void CQuorvixDlg::OnChooseFolder() {
@@ -412,15 +473,42 @@ void CQuorvixDlg::OnSelectAll(bool checked) {
 }
 
 void CQuorvixDlg::OnFind() {
-    if (!findBar_) {
-        findBar_ = new CDlgFind(this);
-    }
     findBar_->SetGrid(grid_);
     grid_->SetSingleRowSelection(true);
     findBar_->SetFindMode(true);
     findBar_->show();
-    findBar_->move(geometry().center() - findBar_->rect().center());
     findBar_->FocusKeyword();
+}
+
+bool CQuorvixDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == findBar_ && (event->type() == QEvent::Show || event->type() == QEvent::Hide)) {
+        const bool shown = event->type() == QEvent::Show;
+        if (closeFindAction_ != nullptr) {
+            closeFindAction_->setEnabled(shown);
+        }
+        if (!shown) {
+            // However the bar went (its × or Esc, the filter, the preview layout), the grid
+            // selects several rows again and takes the keyboard back from the bar.
+            grid_->SetSingleRowSelection(false);
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == nullptr || findBar_->isAncestorOf(focus)) {
+                grid_->setFocus(Qt::OtherFocusReason);
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void CQuorvixDlg::ShowAlbumCount() {
+    const int albums = harvest_->albums.size();
+    if (!filterText_.isEmpty() && !bPreview_) {
+        const int shown = grid_->RowCount() - grid_->FixedRowCount();
+        group_->setTitle(QStringLiteral("相册列表(共%1个，筛选后显示%2个)").arg(albums).arg(shown));
+        filterShown_ = true;
+    } else if (filterShown_) {
+        group_->setTitle(ListingGroupText(harvest_->LastListing()));
+        filterShown_ = false;
+    }
 }
 
 void CQuorvixDlg::OnFilter() {
@@ -440,26 +528,4 @@ void CQuorvixDlg::OnFilter() {
 
 void CQuorvixDlg::OnExport() {
     grid_->ExportCsv();
-}
-
-void CQuorvixDlg::closeEvent(QCloseEvent* event) {
-    // Jobs are asked to stop; questions they still ask are answered at once while they end.
-    closing_ = true;
-    if (findBar_) {
-        findBar_->hide();
-    }
-    covers_->CancelAll();
-    if (harvest_->nListState.load() == LIST_RUNNING) {
-        harvest_->nListState = LIST_STOP_REQUESTED;
-    }
-    if (harvest_->jobState.load() != JOB_IDLE) {
-        harvest_->RequestDownloadStop();
-    }
-    while (harvest_->JobsRunning()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(5);
-    }
-    harvest_->WaitForJobs();
-    CookieShare::SaveCookies();
-    event->accept();
 }

@@ -23,6 +23,7 @@ class QDialog;
 class CMyGridCtrl;
 class CSplashScreenEx;
 class CoverLoader;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -76,6 +77,22 @@ public:
     // The start-up worker has ended: hide the splash, show the window, accept commands.
     void FinishStartup();
 
+    // The keyboard's commands, which only ever start: F5 and Enter in the address box list
+    // when the get-albums button could start a listing; Ctrl+S downloads when the download
+    // button could start a download. While a job runs they do nothing.
+    void StartListingByKey();
+    void StartDownloadByKey();
+    // Ctrl+A: every album, the select-all box ticked.
+    void SelectAllAlbums();
+    // F3 and Shift+F3: the find bar's next and previous match (the bar opens when it is closed).
+    void FindNextByKey(bool forward);
+
+    // Closing from the desktop's session end or a termination signal: no question; the running
+    // job is stopped as by its stop button and the window closes.
+    void CloseWithoutAsking();
+    // The question a close asks while a listing or download runs; empty when none runs.
+    QString CloseQuestion() const;
+
     // The two status lines and the grid's frame text.
     void SetStatus1(const QString& text);
     void SetStatus2(const QString& text);
@@ -110,12 +127,28 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildControls();
     void BuildMenu();
+    void BuildCommandMenus();
+    // The enabled states of the command entries while their menu is open.
+    void UpdateCommandEntries(bool menuOpen);
+    // Whether the get-albums and download buttons would start a job now.
+    bool CanStartListing() const;
+    bool CanStartDownload() const;
+    void SetTabOrder();
+    // The first window's size: the usual one, shrunk to fit the screen it opens on.
+    void FitToScreen();
+    // The grid frame's text after a refill: how many of the albums a filter left shown.
+    void ShowAlbumCount();
+    // A download began in the folder typed or chosen: it enters the save-path history.
+    void RememberSaveFolder(const QString& folder);
+    // Asks the jobs to stop and waits for their end, serving what they still ask meanwhile.
+    void StopJobsAndWait();
     void UpdateMenuMarks(QMenu* menu);
     void OnMenuCommand(int id);
     void ToggleOption(uint16_t bit, uint16_t exclusiveWith = 0);
@@ -168,7 +201,16 @@ private:
     QLabel* webLink_ = nullptr;            // 1032
     QPointer<CSplashScreenEx> splash_;
 
-    QPointer<CDlgFind> findBar_;
+    QPointer<CDlgFind> findBar_;  // docked below the grid, hidden until opened
+    QAction* getAlbumsAction_ = nullptr;
+    QAction* downloadAction_ = nullptr;
+    QAction* findNextAction_ = nullptr;
+    QAction* findPreviousAction_ = nullptr;
+    QAction* closeFindAction_ = nullptr;
+    bool askOnClose_ = true;
+    bool jobsStopped_ = false;
+    bool filterShown_ = false;       // the grid frame tells a filter's count
+    QString downloadFolder_;         // the save folder the download being started read
     QPointer<QDialog> loginWindow_;  // the most recent one from the menu
     std::unique_ptr<CoverLoader> covers_;
     std::unique_ptr<ThumbnailCache> thumbnails_;  // the preview layout's decoded covers

@@ -101,13 +101,16 @@ void CQuorvixDlg::ShowJobProgress(const JobProgress& progress) {
     }
 }
 
-void CQuorvixDlg::JobStarted(int) {
+void CQuorvixDlg::JobStarted(int albums) {
     RunOnUiThread(
-        [this] {
+        [this, albums] {
             failuresLink_->hide();
             ApplyStatus(downloadText_.JobStarted());
             ShowJobProgress({});
             ShowDownloading();
+            if (albums > 0) {
+                RememberSaveFolder(downloadFolder_);
+            }
         },
         false);
 }
@@ -228,6 +231,7 @@ void CQuorvixDlg::RebuildRows() {
     if (!bPreview_ || covers_->Pending() == 0) {
         nModeState_ = MODE_IDLE;
     }
+    ShowAlbumCount();
     filterText_.clear();
 }
 

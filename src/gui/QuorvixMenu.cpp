@@ -93,6 +93,8 @@ bool OnlyDigits(const QString& text) {
 
 void CQuorvixDlg::BuildMenu() {
     QMenuBar* bar = menuBar();
+    BuildCommandMenus();
+    // Captions carry their access keys the Chinese way: "设置(&S)" is opened with Alt+S.
     auto addEntries = [this](QMenu* menu, std::initializer_list<MenuEntry> entries) {
         for (const MenuEntry& entry : entries) {
             QAction* action = menu->addAction(QString::fromUtf8(entry.caption));
@@ -101,59 +103,60 @@ void CQuorvixDlg::BuildMenu() {
             connect(action, &QAction::triggered, this, [this, id] { OnMenuCommand(id); });
         }
     };
-    QMenu* login = bar->addMenu(QStringLiteral("登录"));
-    addEntries(login, {{32781, "QQ空间/QQ群"},
-                       {32782, "腾讯微博（登录时勾上下次自动登录）"},
-                       {32789, "百度"},
-                       {32790, "网易"},
-                       {32791, "人人"},
-                       {32792, "又拍（下载器没弹窗提示你登录，就不要在这里登录）"},
-                       {32793, "美空"},
-                       {32794, "新浪微博（登录时勾上下次自动登录）"},
-                       {32803, "淘宝（强烈建议用小号登录）"},
-                       {32813, "56"},
-                       {32815, "虎扑"}});
+    QMenu* login = bar->addMenu(QStringLiteral("登录(&L)"));
+    addEntries(login, {{32781, "QQ空间/QQ群(&Q)"},
+                       {32782, "腾讯微博（登录时勾上下次自动登录）(&W)"},
+                       {32789, "百度(&B)"},
+                       {32790, "网易(&N)"},
+                       {32791, "人人(&R)"},
+                       {32792, "又拍（下载器没弹窗提示你登录，就不要在这里登录）(&Y)"},
+                       {32793, "美空(&M)"},
+                       {32794, "新浪微博（登录时勾上下次自动登录）(&S)"},
+                       {32803, "淘宝（强烈建议用小号登录）(&T)"},
+                       {32813, "56(&5)"},
+                       {32815, "虎扑(&H)"}});
     login->addSeparator();
-    addEntries(login, {{32795, "自定义登录"}});
+    addEntries(login, {{32795, "自定义登录(&C)"}});
 
-    QMenu* settings = bar->addMenu(QStringLiteral("设置"));
+    QMenu* settings = bar->addMenu(QStringLiteral("设置(&S)"));
     settings->setObjectName(QStringLiteral("menuSettings"));
-    addEntries(settings, {{32778, "下载参数设置"}, {32779, "文件名设置"}});
+    addEntries(settings, {{32778, "下载参数设置(&D)"}, {32779, "文件名设置(&N)"}});
     settings->addSeparator();
-    addEntries(settings, {{32802, "只生成迅雷下载列表"},
-                          {32804, "生成图片原始名文件"},
-                          {32799, "修正图片顺序"},
-                          {32800, "修正图片格式"},
-                          {32774, "不下载以前下载过的图片"},
-                          {32812, "下载完成后打开保存路径"}});
+    addEntries(settings, {{32802, "只生成迅雷下载列表(&L)"},
+                          {32804, "生成图片原始名文件(&O)"},
+                          {32799, "修正图片顺序(&R)"},
+                          {32800, "修正图片格式(&F)"},
+                          {32774, "不下载以前下载过的图片(&K)"},
+                          {32812, "下载完成后打开保存路径(&P)"}});
     settings->addSeparator();
-    addEntries(settings, {{32808, "只下载淘宝宝贝主图"}, {32814, "只下载宝贝描述里的图片"}});
+    addEntries(settings,
+               {{32808, "只下载淘宝宝贝主图(&M)"}, {32814, "只下载宝贝描述里的图片(&E)"}});
     settings->addSeparator();
-    addEntries(settings, {{32776, "又拍相册下载大图（不勾选为下载原图，下载原图速度更慢）"}});
+    addEntries(settings, {{32776, "又拍相册下载大图（不勾选为下载原图，下载原图速度更慢）(&Y)"}});
     settings->addSeparator();
-    addEntries(settings, {{kArchiveEntry, "使用下载记录（再次下载时只下载没有下载过的图片）"},
-                          {kAria2Entry, "aria2 下载设置..."}});
+    addEntries(settings, {{kArchiveEntry, "使用下载记录（再次下载时只下载没有下载过的图片）(&A)"},
+                          {kAria2Entry, "aria2 下载设置(&2)..."}});
     for (const OptionEntry& option : kOptions) {
         settings->findChild<QAction*>(QStringLiteral("menu%1").arg(option.id))->setCheckable(true);
     }
     settings->findChild<QAction*>(QStringLiteral("menu%1").arg(kArchiveEntry))->setCheckable(true);
     connect(settings, &QMenu::aboutToShow, this, [this, settings] { UpdateMenuMarks(settings); });
 
-    QMenu* transfer = bar->addMenu(QStringLiteral("导入/导出"));
-    addEntries(
-        transfer,
-        {{32811, "导入下载文件并开始下载"}, {32809, "导出下载文件"}, {32810, "导出迅雷下载列表"}});
+    QMenu* transfer = bar->addMenu(QStringLiteral("导入/导出(&I)"));
+    addEntries(transfer, {{32811, "导入下载文件并开始下载(&I)"},
+                          {32809, "导出下载文件(&E)"},
+                          {32810, "导出迅雷下载列表(&X)"}});
     transfer->setEnabled(false);
     transfer->menuAction()->setEnabled(false);
 
-    QMenu* tools = bar->addMenu(QStringLiteral("辅助功能"));
-    addEntries(tools, {{32807, "文件处理"}});
+    QMenu* tools = bar->addMenu(QStringLiteral("辅助功能(&T)"));
+    addEntries(tools, {{32807, "文件处理(&F)"}});
     bar->addAction(QString())->setEnabled(false);
 
-    QMenu* help = bar->addMenu(QStringLiteral("帮助"));
-    addEntries(help, {{32806, "使用说明"}, {32773, "软件咨询"}, {32772, "问题反馈"}});
+    QMenu* help = bar->addMenu(QStringLiteral("帮助(&H)"));
+    addEntries(help, {{32806, "使用说明(&U)"}, {32773, "软件咨询(&C)"}, {32772, "问题反馈(&B)"}});
     help->addSeparator();
-    addEntries(help, {{32775, "版本信息"}});
+    addEntries(help, {{32775, "版本信息(&A)"}});
 }
 
 void CQuorvixDlg::UpdateMenuMarks(QMenu* menu) {

@@ -1,6 +1,8 @@
 // The find bar over the album grid and the filter dialog.
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -10,6 +12,8 @@
 
 #include "gui/DlgFind.h"
 #include "gui/MessageBox.h"
+
+#include "MainWindowFixture.h"
 
 namespace {
 
@@ -64,6 +68,7 @@ TEST_F(FindBarTest, SearchesWrapAroundTheGrid) {
         bool matchCase, wholeCell, next;
         int found;  // the selected row afterwards, -1 for none
         int messages;
+        bool notFound = false;  // the bar says "未找到"
     };
     const Case cases[] = {
         {-1, "banana", false, false, true, 2, 0},   // no selection: from the first album row
@@ -73,10 +78,10 @@ TEST_F(FindBarTest, SearchesWrapAroundTheGrid) {
         {2, "banana", false, false, false, 4, 0},  // wraps to the bottom
         {1, "apple", false, false, true, 1, 0},    // the only match is the selected row
         {1, "apple", false, false, false, 1, 0},
-        {3, "BANANA", false, false, true, 4, 0},  // case ignored unless the box is ticked
-        {3, "BANANA", true, false, true, 3, 0},   // no match: the selection stays
-        {2, "banana", false, true, true, 2, 0},   // whole cell: "banana split" is passed over
-        {-1, "  ", false, false, true, -1, 1},    // spaces only: reported once
+        {3, "BANANA", false, false, true, 4, 0},        // case ignored unless the box is ticked
+        {3, "BANANA", true, false, true, -1, 0, true},  // no match: said, the mark goes
+        {2, "banana", false, true, true, 2, 0},         // whole cell: "banana split" is passed over
+        {-1, "  ", false, false, true, -1, 1},          // spaces only: reported once
         {3, "  ", false, false, false, 3, 1},
     };
     for (const Case& c : cases) {
@@ -93,6 +98,10 @@ TEST_F(FindBarTest, SearchesWrapAroundTheGrid) {
         Control<QPushButton>(c.next ? "button1006" : "button1701")->click();
         EXPECT_EQ(SelectedRows(), c.found < 0 ? QList<int>() : QList<int>({c.found}));
         EXPECT_EQ(messages_.size(), c.messages);
+        EXPECT_EQ(!Control<QLabel>("labelNotFound")->isHidden(), c.notFound);
+        if (c.notFound) {
+            EXPECT_EQ(Control<QLabel>("labelNotFound")->text(), "未找到");
+        }
     }
     EXPECT_EQ(messages_, QStringList({"关键字不能为空"}));
 }
@@ -150,3 +159,48 @@ TEST_F(FindBarTest, LeftButtonDragsTheBar) {
     QCoreApplication::sendEvent(&bar_, &release);
     EXPECT_EQ(bar_.pos(), start + delta);
 }
+
+namespace {
+
+// The find bar floated over the rows, hiding the match; a word without a match said nothing and
+// left the last match marked.
+TEST_F(MainWindow, FindBarIsDockedBelowTheGridAndSaysWhenNothingMatches) {
+    ListAlbums(kDemoForum);
+    window->OnFind();
+    auto* bar = Control<QWidget>("dlgFind");
+    ASSERT_TRUE(bar->isVisible());
+    EXPECT_FALSE(bar->isWindow());
+    const QRect gridArea(Grid()->mapTo(window.get(), QPoint(0, 0)), Grid()->size());
+    const QRect barArea(bar->mapTo(window.get(), QPoint(0, 0)), bar->size());
+    EXPECT_FALSE(gridArea.intersects(barArea));
+    EXPECT_GE(barArea.top(), gridArea.bottom());
+    EXPECT_TRUE(window->rect().contains(barArea));
+
+    auto* edit = bar->findChild<QLineEdit*>(QStringLiteral("edit1639"));
+    auto* next = bar->findChild<QPushButton*>(QStringLiteral("button1006"));
+    auto* notFound = bar->findChild<QLabel*>(QStringLiteral("labelNotFound"));
+    edit->setText(QStringLiteral("大相册"));
+    next->click();
+    ASSERT_EQ(SelectedRows().size(), 1);
+    const QRect found = Grid()->visualRect(Grid()->model()->index(SelectedRows()[0] - 1, 1));
+    EXPECT_TRUE(Grid()->viewport()->rect().contains(found));
+    EXPECT_FALSE(notFound->isVisible());
+
+    edit->setText(QStringLiteral("没有这个相册"));
+    next->click();
+    EXPECT_TRUE(notFound->isVisible());
+    EXPECT_EQ(notFound->text(), QStringLiteral("未找到"));
+    EXPECT_TRUE(SelectedRows().isEmpty());
+    EXPECT_TRUE(messages.isEmpty());
+    QTest::keyClick(edit, Qt::Key_Backspace);  // typing takes the note away
+    EXPECT_FALSE(notFound->isVisible());
+
+    // The preview layout hides the bar, and with it the single-row selection goes: it stayed on,
+    // so several covers could no longer be chosen.
+    ASSERT_EQ(Grid()->selectionMode(), QAbstractItemView::SingleSelection);
+    Control<QCheckBox>("check1014")->click();
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_EQ(Grid()->selectionMode(), QAbstractItemView::ExtendedSelection);
+}
+
+}  // namespace

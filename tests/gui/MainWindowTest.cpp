@@ -1,5 +1,6 @@
 // The main window driven headless against the fake service, through http_proxy.
 
+#include "MainWindowFixture.h"
 #include "app/LinuxSettings.h"
 #include "app/Version.h"
 #include "fakeservice/FakeService.h"
@@ -34,83 +35,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Spins the event loop until the condition holds or ten seconds have passed.
-bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 10000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > timeoutMs) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-class MainWindow : public ::testing::Test {
-protected:
-    MainWindow() : proxy(service) {
-        previousHook = SetMessageBoxHook(
-            {[this](QWidget*, const QString& text, const QString&) { messages << text; },
-             [this](QWidget*, const QString& text, const QString&) {
-                 questions << text;
-                 return answerYes;
-             }});
-        StartOptions options;
-        options.settingsDir = settings.path();
-        options.readClipboard = false;
-        window = std::make_unique<CQuorvixDlg>(options);
-        EXPECT_TRUE(WaitUntil([this] { return window->harvest().bReady.load() == 1; }));
-    }
-    ~MainWindow() override {
-        window->close();
-        window.reset();
-        SetMessageBoxHook(previousHook);
-    }
-
-    template <typename T>
-    T* Control(const char* name) const {
-        return window->findChild<T*>(QLatin1String(name));
-    }
-    QPushButton* Button(const char* name) const { return Control<QPushButton>(name); }
-    QString Status1() const { return Control<QLabel>("label1009")->text(); }
-    CMyGridCtrl* Grid() const { return window->grid(); }
-
-    void ListAlbums(const QString& address) {
-        window->SetAddressText(address);
-        Control<QLabel>("label1009")->clear();  // so only this listing's final text counts
-        Button("button1004")->click();
-        ASSERT_TRUE(WaitUntil([this] {
-            // The final status comes before the idle state's controls: wait for both.
-            return Status1().startsWith(QStringLiteral("获取相册列表完成")) &&
-                   Button("button1004")->text() == QStringLiteral("获取相册");
-        }));
-    }
-    // Until the job has ended and the window says how (the first status line).
-    void WaitForDownload(const QString& end = QStringLiteral("下载完毕")) {
-        ASSERT_TRUE(WaitUntil([this, end] {
-            return window->harvest().jobState.load() == JOB_IDLE && Status1() == end;
-        })) << Status1().toStdString();
-    }
-    QAction* MenuAction(int id) const {
-        return window->findChild<QAction*>(QStringLiteral("menu%1").arg(id));
-    }
-    QMenu* SettingsMenu() const {
-        return window->findChild<QMenu*>(QStringLiteral("menuSettings"));
-    }
-
-    TempDir settings;
-    TempDir save;
-    FakeService service;
-    HttpProxyGuard proxy;
-    QStringList messages;
-    QStringList questions;
-    bool answerYes = false;
-    MessageBoxHook previousHook;
-    std::unique_ptr<CQuorvixDlg> window;
-};
 
 TEST_F(MainWindow, ListsSelectsAllAndDownloads) {
     ListAlbums(QStringLiteral("http://tieba.baidu.com/photo/g?kw=demo"));
@@ -264,6 +188,9 @@ TEST_F(MainWindow, ArchiveOptionMakesRerunsFetchOnlyWhatIsMissing) {
     Control<CComboBox2>("combo1000")->setEditText(save.path());
     for (int run = 0; run < 2; ++run) {
         Grid()->SelectRowAndScroll(2);  // 春天的花, 12 pictures
+        // The first run's end text must not count as the second's: a rerun that fetches nothing
+        // can end before the window has shown any of its events.
+        Control<QLabel>("label1009")->clear();
         Button("button1005")->click();
         WaitForDownload();
     }
@@ -363,8 +290,32 @@ TEST_F(MainWindow, FilterListsMatchingAlbumsOnce) {
     ASSERT_EQ(Grid()->RowCount(), 3);
     EXPECT_EQ(Grid()->CellText(2, 1), QStringLiteral("旅行 (1)"));
     EXPECT_EQ(Grid()->ItemData(2, 0), 4);  // the album index travels with the row
+    // The frame says that a filter left only some albums shown.
+    EXPECT_EQ(Control<QGroupBox>("group1011")->title(),
+              QStringLiteral("相册列表(共8个，筛选后显示2个)"));
     filterWith(QStringLiteral("  "));
     EXPECT_EQ(Grid()->RowCount(), 9);
+    EXPECT_EQ(Control<QGroupBox>("group1011")->title(), QStringLiteral("相册列表(共8个)"));
+}
+
+// A save folder typed into the box and used by a download was forgotten at the next start.
+TEST_F(MainWindow, TypedSaveFolderEntersTheHistory) {
+    ListAlbums(kDemoForum);
+    const QString typed = save.file(QStringLiteral("typed"));  // no separator at its end
+    Control<CComboBox2>("combo1000")->setEditText(typed);
+    Grid()->SelectRowAndScroll(2);
+    Button("button1005")->click();
+    WaitForDownload();
+    EXPECT_TRUE(QDir(typed).exists());
+    EXPECT_EQ(Control<CComboBox2>("combo1000")->History().last(), typed + u'/');
+
+    window->close();
+    window.reset();
+    StartWindow();
+    auto* savePath = Control<CComboBox2>("combo1000");
+    EXPECT_TRUE(savePath->History().contains(typed + u'/'));
+    EXPECT_EQ(savePath->currentText(), typed + u'/');
+    EXPECT_EQ(window->harvest().Settings().savePathHistory[0], typed + u'/');
 }
 
 TEST(MainWindowStart, ClipboardAddressFillsTheAddressBox) {
