@@ -19,6 +19,7 @@ constexpr FuzzEntry kEntries[] = {
     {"tieba_picture_page", &FuzzTiebaPicturePage},
     {"tieba_guide_page", &FuzzTiebaGuidePage},
     {"header_fields", &FuzzHeaderFields},
+    {"body_decoder", &FuzzBodyDecoder},
     {"load_settings", &FuzzLoadSettings},
     {"extension_settings", &FuzzExtensionSettings},
     {"picture_naming", &FuzzPictureNaming},

@@ -38,6 +38,7 @@ void FuzzTiebaGuidePage(const uint8_t* data, size_t size);
 
 // Bytes from files and bodies: gzip inflation, the settings file, the extension settings file.
 void FuzzHeaderFields(const uint8_t* data, size_t size);
+void FuzzBodyDecoder(const uint8_t* data, size_t size);
 void FuzzLoadSettings(const uint8_t* data, size_t size);
 void FuzzExtensionSettings(const uint8_t* data, size_t size);
 

@@ -4,6 +4,7 @@
 #include "FuzzEntries.h"
 #include "FuzzInput.h"
 
+#include "net/BodyDecoder.h"
 #include "net/CookieMerge.h"
 #include "net/HeaderFields.h"
 #include "net/NetscapeCookie.h"
@@ -143,4 +144,29 @@ void FuzzHeaderFields(const uint8_t* data, size_t size) {
     }
     const QByteArray charset = CharsetOf(QString::fromLatin1(block));
     FUZZ_CHECK(charset == charset.toLower());
+}
+
+void FuzzBodyDecoder(const uint8_t* data, size_t size) {
+    FuzzInput in(data, size);
+    const QByteArray encoding = in.Byte() % 2 ? QByteArrayLiteral("gzip") : "deflate";
+    const int split = in.Byte();
+    const QByteArray body = in.Rest();
+    constexpr qsizetype kRoom = 1024 * 1024;
+    // Whole, and in two pieces split anywhere: the same bytes, the same verdict.
+    QByteArray whole;
+    QByteArray pieces;
+    QString error;
+    const std::unique_ptr<BodyDecoder> one = BodyDecoder::For(encoding, error);
+    const std::unique_ptr<BodyDecoder> two = BodyDecoder::For(encoding, error);
+    FUZZ_CHECK(one && two);
+    const bool okWhole = one->Feed(body.constData(), body.size(), kRoom, whole, error);
+    const qsizetype cut = body.isEmpty() ? 0 : split % (body.size() + 1);
+    bool okPieces = two->Feed(body.constData(), cut, kRoom, pieces, error);
+    okPieces = okPieces && two->Feed(body.constData() + cut, body.size() - cut,
+                                     kRoom - pieces.size(), pieces, error);
+    FUZZ_CHECK(whole.size() <= kRoom && pieces.size() <= kRoom);
+    if (okWhole && okPieces) {
+        FUZZ_CHECK(whole == pieces);
+        FUZZ_CHECK(one->Ended() == two->Ended());
+    }
 }

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cerrno>
 
+#include "net/BodyDecoder.h"
 #include "net/FileSystem.h"
 #include "net/HeaderFields.h"
 #include "net/NetworkThread.h"
@@ -206,10 +207,7 @@ bool Transfer::Prepare(CURLSH* share) {
     }
     proxy_ = request_.direct ? QString() : ProxyFor(QString::fromLatin1(url_));
     headerList_ = BuildHeaderList();
-    if (!acceptEncoding_.isEmpty()) {
-        // libcurl sends the line and decodes the body as it arrives.
-        curl_easy_setopt(easy_, CURLOPT_ACCEPT_ENCODING, acceptEncoding_.constData());
-    }
+    curl_easy_setopt(easy_, CURLOPT_HTTP_CONTENT_DECODING, 0L);  // BodyDecoder decodes
     curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy_, CURLOPT_URL, url_.constData());
     ApplyTransferSecurity(easy_, url_, share);  // cookies, redirects and CAs for the scheme
@@ -270,10 +268,13 @@ int Transfer::OnDebug(CURL*, curl_infotype type, char* data, size_t size, void* 
 curl_slist* Transfer::BuildHeaderList() {
     QList<QByteArray> extra = ExtraHeaderLines(request_.extraHeaders);
     const std::optional<QByteArray> encodings = TakeAcceptEncoding(extra);
-    if (encodings && request_.savePath.isEmpty()) {
-        acceptEncoding_ = *encodings;
-    }
     QList<QByteArray> lines;
+    if (encodings && request_.savePath.isEmpty()) {
+        // Asked for here and decoded here (BodyDecoder), strictly: libcurl's own decoding lets a
+        // compressed stream cut short pass as a whole body.
+        acceptEncoding_ = *encodings;
+        lines.append("Accept-Encoding: " + acceptEncoding_);
+    }
     if (!(fetchFlags_ & FETCH_NO_RELOAD) && !HasHeader(extra, "Cache-Control:")) {
         lines.append("Cache-Control: no-cache");  // what a reload asks of caches
     }
@@ -441,6 +442,14 @@ bool Transfer::FinalHeadersEnded() {
         }
         return OpenSaveFile(start);
     }
+    if (!acceptEncoding_.isEmpty()) {
+        QString error;
+        decoder_ =
+            BodyDecoder::For(HeaderValue(block_, "Content-Encoding").value_or(QByteArray()), error);
+        if (!error.isEmpty()) {
+            return Fail(FetchError::Decoding, error);
+        }
+    }
     if (!(request_.beginMarker.isEmpty() && request_.endMarker.isEmpty())) {
         trim_.emplace(request_.beginMarker, request_.endMarker);
     }
@@ -508,6 +517,20 @@ bool Transfer::Write(const char* data, qsizetype size) {
         }
         return true;
     }
+    if (!decoder_) {
+        return TakeDecoded(data, size);
+    }
+    QByteArray decoded;
+    QString error;
+    if (!decoder_->Feed(data, size, kTextCap - decoded_, decoded, error)) {
+        return Fail(decoder_->OverCap() ? FetchError::TooLarge : FetchError::Decoding,
+                    decoder_->OverCap() ? QStringLiteral("body ") + error : error);
+    }
+    return TakeDecoded(decoded.constData(), decoded.size());
+}
+
+// Decoded bytes of a body kept in memory: the text cap, the marker trims, the size limits.
+bool Transfer::TakeDecoded(const char* data, qsizetype size) {
     decoded_ += size;
     if (decoded_ > kTextCap) {
         return Fail(FetchError::TooLarge,
@@ -570,6 +593,11 @@ Failure Transfer::JudgeOutcome(CURLcode code, const char* abortReason) {
             return {FetchError::Other, refused};
         }
         return DescribeError(code, easy_, errorBuffer_, proxy_);
+    }
+    if (decoder_ && !decoder_->Ended() && !stoppedAtEnd_) {
+        // A whole answer whose compressed stream stops before its end: the rest is missing.
+        return {FetchError::Decoding,
+                QStringLiteral("the body does not decode (its compressed stream is cut short)")};
     }
     const qint64 length = AcceptedLength();
     if (partial_ && length == 0) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "net/BodyDecoder.h"
 #include "net/BodyTrim.h"
 #include "net/PartialFile.h"
 #include "net/URLSource2.h"
@@ -69,6 +70,7 @@ private:
     bool TakeWholePartial();
     Failure RenameIntoPlace();
     bool Write(const char* data, qsizetype size);
+    bool TakeDecoded(const char* data, qsizetype size);
     bool Fail(FetchError kind, const QString& reason);
     Failure JudgeOutcome(CURLcode code, const char* abortReason);
     Failure SettleSaveFile(Failure failure);
@@ -84,7 +86,7 @@ private:
     CURL* easy_ = nullptr;
     curl_slist* headerList_ = nullptr;
     QByteArray url_;
-    QByteArray acceptEncoding_;  // what the body may come encoded in; empty: as stored
+    QByteArray acceptEncoding_;  // the encodings asked for; empty: the body as stored
     QString proxy_;              // the proxy the exchange goes through, for failures
     char errorBuffer_[CURL_ERROR_SIZE] = {};
 
@@ -94,9 +96,10 @@ private:
     bool hasLocation_ = false;
     bool finalHeaders_ = false;  // the final response's header block is complete
     std::optional<StreamingTrim> trim_;
-    bool stoppedAtEnd_ = false;  // reading stopped at the end marker (a success)
-    qint64 decoded_ = 0;         // bytes of a body in memory as they arrived, decoded
-    Failure failure_;            // why a callback aborted the exchange
+    bool stoppedAtEnd_ = false;             // reading stopped at the end marker (a success)
+    qint64 decoded_ = 0;                    // bytes of a body in memory as they arrived, decoded
+    std::unique_ptr<BodyDecoder> decoder_;  // the body's content encoding, when it has one
+    Failure failure_;                       // why a callback aborted the exchange
 
     std::optional<PartialFile> partial_;  // where a save file is written until it is whole
     std::unique_ptr<QFile> file_;         // the partial file, while it is open

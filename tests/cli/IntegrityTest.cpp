@@ -64,6 +64,26 @@ TEST_F(Integrity, AListPageThatDoesNotDecodeLeavesTheAlbumOpen) {
     EXPECT_EQ(Files(QStringLiteral("gen-1x250/相册 1")).size(), 251);  // and the marker
 }
 
+// A list page (or a wall page) sent whole but with its gzip stream cut half way is a page that
+// could not be fetched, not the end of the album (or of the forum).
+TEST_F(Integrity, ACompressedPageCutShortIsAFailedPage) {
+    service.overrideNext(
+        {FakePathKind::ForumPictureList, "&pn=2&", 0, 1, {}, FakeFault::CutEncoding});
+    const CliResult album = Download(QStringLiteral("http://tieba.baidu.com/photo/g?kw=gen-1x250"),
+                                     {QStringLiteral("--name-mode"), QStringLiteral("seq")});
+    EXPECT_EQ(album.exitCode, 4) << album.err.constData();
+    EXPECT_TRUE(album.err.contains("cut short")) << album.err.constData();
+    EXPECT_FALSE(QFileInfo::exists(save.file(QStringLiteral("gen-1x250/相册 1/pic.kzt"))));
+
+    service.overrideNext({FakePathKind::ForumWall, "pn=2&", 0, 1, {}, FakeFault::CutEncoding});
+    const CliResult wall = RunCli(
+        {QStringLiteral("list"), QStringLiteral("http://tieba.baidu.com/photo/g?kw=gen-100x1"),
+         QStringLiteral("--settings-dir"), settings.path(), QStringLiteral("--retries"),
+         QStringLiteral("0")},
+        service.proxyUrl());
+    EXPECT_EQ(wall.exitCode, 4) << wall.err.constData();
+}
+
 // Pages sent as deflate (zlib) are read as the gzip ones are.
 TEST_F(Integrity, DeflatePagesAreDecoded) {
     FakeOptions deflate = service.options();

@@ -73,6 +73,7 @@ void Send(const FakeReply& reply, HttpExchange& exchange) {
     switch (reply.fault) {
         case FakeFault::None:
         case FakeFault::BrokenEncoding:  // the body itself is broken; it goes out whole
+        case FakeFault::CutEncoding:
             if (reply.kibPerSec > 0) {
                 SendPaced(reply, exchange);
             } else {
@@ -174,6 +175,9 @@ bool FakeService::TakeOverride(const FakeRequest& request, FakeReply& reply) {
             const qsizetype from = std::min<qsizetype>(reply.body.size() / 2, 20);
             reply.body.replace(from, std::min<qsizetype>(32, reply.body.size() - from),
                                QByteArray(32, '\x55'));
+        } else if (it->fault == FakeFault::CutEncoding) {
+            // A complete answer whose compressed stream stops half way.
+            reply.body = reply.body.left(reply.body.size() / 2);
         } else if (it->fault != FakeFault::None) {
             reply.fault = it->fault;
             reply.faultAfter = reply.body.size() / 2;

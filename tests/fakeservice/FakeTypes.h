@@ -54,6 +54,7 @@ enum class FakeFault {
                          // without a Content-Length header of the reply's own, no length is sent
     BrokenEncoding,      // the whole body, but bytes in the middle of its content encoding are
                          // garbage: it does not decode
+    CutEncoding,         // the first half of the encoded body, sent as if it were all of it
 };
 
 struct FakeReply {

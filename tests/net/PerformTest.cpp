@@ -84,6 +84,13 @@ TEST(Perform, ContentEncodingsOfPagesAndPictures) {
         {"broken gzip", broken, "gzip", false, FetchError::Decoding},
         {"garbage as deflate", QByteArray("no deflate at all"), "deflate", false,
          FetchError::Decoding},
+        {"raw deflate", RawDeflateBytes(plain), "deflate", true, FetchError::None},
+        // A whole answer whose compressed stream stops half way: the rest of the page is missing.
+        {"cut gzip", GzipBytes(plain).left(GzipBytes(plain).size() / 2), "gzip", false,
+         FetchError::Decoding},
+        {"cut deflate", ZlibBytes(plain).left(ZlibBytes(plain).size() / 2), "deflate", false,
+         FetchError::Decoding},
+        {"unknown encoding", QByteArray("??"), "br", false, FetchError::Decoding},
     };
     TempDir dir;
     for (const auto& c : cases) {
