@@ -67,9 +67,6 @@ void AlbumLedger::FileFailed(const AlbumRun& album, const QString& path, const Q
 
 void AlbumLedger::Finish(AlbumRun& album) {
     DownloadBatch& batch = album.naming.batch;
-    if (!album.naming.failedFile.isEmpty()) {
-        FileFailed(album, album.naming.failedFile, album.naming.failedReason);
-    }
     if (batch.size() > 0) {
         if (!fx_.inputs.aria2Input.isEmpty()) {
             // The logins as they are now: one made during the job applies to later albums.
@@ -82,6 +79,9 @@ void AlbumLedger::Finish(AlbumRun& album) {
         } else {
             FinishDownloaded(album);
         }
+    }
+    if (!album.naming.failedFile.isEmpty()) {
+        FileFailed(album, album.naming.failedFile, album.naming.failedReason);
     }
     // What the album still holds is no longer needed.
     batch.pictures = {};
@@ -112,9 +112,11 @@ void AlbumLedger::FinishDownloaded(AlbumRun& album) {
             .count();
     fx_.view.AlbumFinished({album.position, album.naming.album.strName, batch.albumFolder,
                             album.listed(), album.saved, album.failed, seconds, whole, album.end});
+    // The marker says the album is whole: its pictures reach the disk first, all of them.
     if (whole) {
-        // The marker says the album is whole: its pictures reach the disk first.
         Flush();
+    }
+    if (whole && album.Whole()) {
         QString reason;
         if (!WriteDownloadedMarker(batch.pictures.front().AddressEntry(), batch.albumFolder,
                                    &reason)) {
@@ -134,9 +136,18 @@ void AlbumLedger::FinishDownloaded(AlbumRun& album) {
 
 void AlbumLedger::Flush() {
     const SavedPictures::Outcome outcome = fx_.saved.Flush();
-    if (fx_.archive != nullptr && !outcome.error.isEmpty()) {
-        fx_.result.unrecorded += outcome.unrecorded;
-        fx_.result.ArchiveFailed(fx_.inputs.archivePath, outcome.error);
+    for (const SavedPictures::SyncFailure& failure : outcome.failures) {
+        AlbumRun& album = at(failure.album);
+        if (failure.album < nextToFinish_) {
+            FileFailed(album, failure.path, failure.reason);  // finished already: told now
+        } else if (album.naming.failedFile.isEmpty()) {
+            album.naming.failedFile = failure.path;  // not whole; told when it finishes
+            album.naming.failedReason = failure.reason;
+        }
+    }
+    fx_.result.unrecorded += outcome.unrecorded;
+    if (!outcome.recordError.isEmpty()) {
+        fx_.result.ArchiveFailed(fx_.inputs.archivePath, outcome.recordError);
     }
 }
 

@@ -99,12 +99,14 @@ public:
     bool SharesFolderWithUnfinished(int index) const;
     // The aria2 input file's entries of the albums finished so far.
     const QByteArray& aria2Input() const { return aria2Input_; }
+    // Syncs the pictures saved since the last flush and commits their rows; a file that does not
+    // reach the disk leaves its album not whole.
+    void Flush();
 
 private:
     void Finish(AlbumRun& album);
     void WriteAddressList(AlbumRun& album);
     void FinishDownloaded(AlbumRun& album);
-    void Flush();
     void RecordRepairs(AlbumRun& album);
     void FileFailed(const AlbumRun& album, const QString& path, const QString& reason);
 

@@ -302,11 +302,7 @@ bool DownloadJob::JobRun::Done() const {
 }
 
 void DownloadJob::JobRun::Flush() {
-    const SavedPictures::Outcome outcome = saved_->Flush();
-    if (archive_ && !outcome.error.isEmpty()) {
-        result_.unrecorded += outcome.unrecorded;
-        result_.ArchiveFailed(inputs_.archivePath, outcome.error);
-    }
+    ledger().Flush();
 }
 
 // The pictures of an earlier job's failures, each album's batch as it was planned.
@@ -830,7 +826,7 @@ void DownloadJob::JobRun::Record(int picture, qint64 size) {
     const PictureLife& life = Life(picture);
     const QString path = PathOf(life);
     if (!archive_) {
-        saved_->Add(path, std::nullopt);
+        saved_->Add(life.album, path, std::nullopt);
         return;
     }
     AlbumRun& album = ledger().at(life.album);
@@ -850,7 +846,7 @@ void DownloadJob::JobRun::Record(int picture, qint64 size) {
         result_.ArchiveFailed(inputs_.archivePath, QStringLiteral("cannot read %1").arg(path));
         return;
     }
-    saved_->Add(path, record);
+    saved_->Add(life.album, path, record);
     album.recorded.emplace_back(life.index, planned.fileName);
 }
 

@@ -10,12 +10,13 @@ constexpr auto kFlushEvery = std::chrono::seconds(1);
 
 }  // namespace
 
-void SavedPictures::Add(const QString& path, const std::optional<ArchiveRecord>& record) {
+void SavedPictures::Add(int album, const QString& path,
+                        const std::optional<ArchiveRecord>& record) {
     if (files_.isEmpty()) {
         firstWaiting_ = Clock::now();
     }
-    files_.append(path);
-    folders_.insert(QFileInfo(path).absolutePath());
+    files_.append({album, path});
+    folders_[QFileInfo(path).absolutePath()].insert(album);
     if (record && archive_ != nullptr) {
         rows_.append(*record);
     }
@@ -31,17 +32,21 @@ std::optional<SavedPictures::Clock::time_point> SavedPictures::NextFlush() const
 SavedPictures::Outcome SavedPictures::Flush() {
     Outcome outcome;
     QSet<QString> unsynced;
-    for (const QString& file : files_) {
+    for (const Waiting& file : files_) {
         QString error;
-        if (!SyncToDisk(file, &error)) {
-            unsynced.insert(file);
-            if (outcome.error.isEmpty()) {
-                outcome.error = QStringLiteral("cannot sync %1: %2").arg(file, error);
-            }
+        if (!SyncToDisk(file.path, &error)) {
+            unsynced.insert(file.path);
+            outcome.failures.append(
+                {file.album, file.path, QStringLiteral("cannot sync: ") + error});
         }
     }
-    for (const QString& folder : folders_) {
-        SyncToDisk(folder);  // the names renamed into it
+    for (auto it = folders_.constBegin(); it != folders_.constEnd(); ++it) {
+        QString error;
+        if (!SyncToDisk(it.key(), &error)) {  // the names renamed into it
+            for (const int album : it.value()) {
+                outcome.failures.append({album, it.key(), QStringLiteral("cannot sync: ") + error});
+            }
+        }
     }
     files_.clear();
     folders_.clear();
@@ -55,15 +60,10 @@ SavedPictures::Outcome SavedPictures::Flush() {
         ++outcome.unrecorded;
         return true;
     });
-    if (rows.isEmpty() || archive_ == nullptr) {
-        return outcome;
-    }
     QString error;
-    if (!archive_->RecordAll(rows, error)) {
+    if (!rows.isEmpty() && archive_ != nullptr && !archive_->RecordAll(rows, error)) {
         outcome.unrecorded += static_cast<int>(rows.size());
-        if (outcome.error.isEmpty()) {
-            outcome.error = error;
-        }
+        outcome.recordError = error;
     }
     return outcome;
 }

@@ -1,12 +1,14 @@
 #pragma once
 // Pictures saved since the last flush, and the archive rows that record them. A picture's bytes
-// reach the disk before its row is committed: a flush syncs the files renamed into place since
-// the last one and their album folders, then commits their rows in one transaction. The job
-// flushes at most about a second apart while rows wait, before it writes an album's marker, and
-// at its end. Used on the job's thread.
+// reach the disk before its row is committed and before its album's marker is written: a flush
+// syncs the files renamed into place since the last one and their album folders, then commits
+// their rows in one transaction. The job flushes at most about a second apart while rows wait,
+// before it writes an album's marker, and at its end. A file that does not reach the disk is
+// told with its album, which then counts as not whole. Used on the job's thread.
 
 #include "download/DownloadArchive.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -21,22 +23,35 @@ public:
     // archive may be null: then only the files are synced (before markers).
     explicit SavedPictures(DownloadArchive* archive) : archive_(archive) {}
 
-    // A file now whole under its name, with the row that records it (with an archive).
-    void Add(const QString& path, const std::optional<ArchiveRecord>& record);
+    // A file of the album (its number in the job) now whole under its name, with the row that
+    // records it (with an archive).
+    void Add(int album, const QString& path, const std::optional<ArchiveRecord>& record);
     // When rows wait: the time of the next flush.
     std::optional<Clock::time_point> NextFlush() const;
 
-    struct Outcome {
-        int unrecorded = 0;  // rows not committed (a file that did not sync, the archive failed)
-        QString error;       // the first reason
+    // A file or folder that could not be synced: its album is not known to be whole.
+    struct SyncFailure {
+        int album = 0;
+        QString path;
+        QString reason;
     };
-    // Syncs the waiting files and their folders, then commits the waiting rows.
+    struct Outcome {
+        QList<SyncFailure> failures;
+        int unrecorded = 0;   // rows not committed (their file did not sync, the archive failed)
+        QString recordError;  // why the archive failed to commit them
+    };
+    // Syncs the waiting files and their folders, then commits the rows of the files synced.
     Outcome Flush();
 
 private:
+    struct Waiting {
+        int album = 0;
+        QString path;
+    };
+
     DownloadArchive* archive_;
-    QList<QString> files_;
-    QSet<QString> folders_;
+    QList<Waiting> files_;
+    QHash<QString, QSet<int>> folders_;  // folder -> albums with files waiting in it
     QList<ArchiveRecord> rows_;
     Clock::time_point firstWaiting_{};
 };

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMap>
 
@@ -222,6 +223,26 @@ TEST_F(DownloadJob, StopDuringDownloadSkipsTheMarkerAndRepairsWhatIsSaved) {
     EXPECT_TRUE(view.Saw(QStringLiteral("status1: 已停止下载")));
     EXPECT_TRUE(view.Saw(QStringLiteral("status2: 已保存1张图片，2张未下载")));
     EXPECT_FALSE(view.Saw(QStringLiteral("status1: 下载完毕")));
+}
+
+// A picture whose file does not reach the disk (here: gone before the sync) leaves its album
+// without a marker, and the job says which file.
+TEST_F(DownloadJob, NoMarkerWhenAPictureDidNotReachTheDisk) {
+    Configure(0);
+    List(QStringLiteral("http://tieba.baidu.com/photo/g?kw=demo"));
+    view.onPictureEnded = [](const PictureEndedEvent& event) {
+        if (event.outcome == PictureOutcome::Saved &&
+            event.path.endsWith(QStringLiteral("/2.jpg"))) {
+            QFile::remove(event.path);
+        }
+    };
+    Download({0});
+    EXPECT_FALSE(Files(QStringLiteral("demo/手机相册")).contains(QStringLiteral("pic.kzt")));
+    const JobResult result = harvest->LastResult();
+    ASSERT_EQ(result.fileFailures.size(), 1);
+    EXPECT_TRUE(result.fileFailures[0].path.endsWith(QStringLiteral("/2.jpg")));
+    EXPECT_TRUE(result.fileFailures[0].reason.startsWith(QStringLiteral("cannot sync")));
+    EXPECT_FALSE(result.Complete());
 }
 
 // What the window says at the end of a job, for each way a job can end.
