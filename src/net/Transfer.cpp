@@ -391,7 +391,8 @@ bool Transfer::FinalHeadersEnded() {
     if (request_.failOnHttpError && status_ >= 400) {
         return Fail(FetchError::HttpStatus, QStringLiteral("HTTP %1").arg(status_));
     }
-    qint64 start = 0;  // where this answer's body begins in the save file
+    qint64 start = 0;      // where this answer's body begins in the save file
+    qint64 rangeEnd = -1;  // a 206: where its body must end in the save file
     if (resumeOffset_ > 0) {
         if (status_ == 206) {
             // Only the rest of the picture, to its end, continues the partial.
@@ -403,6 +404,7 @@ bool Transfer::FinalHeadersEnded() {
                 return Fail(FetchError::Other, QStringLiteral("unexpected Content-Range"));
             }
             start = resumeOffset_;
+            rangeEnd = range->last + 1;
         } else if (status_ != 200) {
             // 200: the whole picture again (it changed, or ranges are not served): from zero.
             return Fail(
@@ -413,6 +415,14 @@ bool Transfer::FinalHeadersEnded() {
     // A body kept in memory may be decoded: its announced length is not what arrives.
     const std::optional<qint64> announced =
         acceptEncoding_.isEmpty() ? ContentLengthOf(block_) : std::nullopt;
+    if (rangeEnd >= 0 && announced && start + *announced != rangeEnd) {
+        // The answer's own length does not bring the range it names: the rest would be missing.
+        return Fail(FetchError::Other,
+                    QStringLiteral("the answer's length does not fit its range"));
+    }
+    if (rangeEnd >= 0) {
+        wholeLength_ = rangeEnd;
+    }
     if (announced) {
         const qint64 length = start + *announced;  // the limits hold for the whole picture
         wholeLength_ = length;
@@ -600,6 +610,10 @@ Failure Transfer::JudgeOutcome(CURLcode code, const char* abortReason) {
                 QStringLiteral("the body does not decode (its compressed stream is cut short)")};
     }
     const qint64 length = AcceptedLength();
+    if (partial_ && wholeLength_ >= 0 && length != wholeLength_) {
+        // Whatever the transport said, the file is not what the answer announced.
+        return {FetchError::Reset, QStringLiteral("the answer ended before the picture did")};
+    }
     if (partial_ && length == 0) {
         return {FetchError::Empty, QStringLiteral("empty answer")};  // never a picture
     }

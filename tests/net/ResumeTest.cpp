@@ -270,3 +270,37 @@ TEST(Resume, HeaderTextsAreReadStrictly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A resume answer that names the rest of the picture but brings less (its own length says so)
+// is not the rest: nothing short is renamed into place.
+TEST(Resume, AnAnswerShorterThanItsRangeIsNotThePicture) {
+    const QByteArray picture = Picture('a');
+    std::atomic<int> requests{0};
+    HttpServer server([&](const HttpRequest& request, HttpExchange& exchange) {
+        if (++requests == 1) {
+            exchange.sendRaw(
+                "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(picture.size()) +
+                "\r\nETag: \"v1\"\r\n\r\n" + picture.left(picture.size() / 2));
+            exchange.reset();
+            return;
+        }
+        const qsizetype from = request.header("Range").mid(6).chopped(1).toLongLong();
+        exchange.respond(206, picture.mid(from, 1000),
+                         {{"ETag", "\"v1\""},
+                          {"Content-Range", "bytes " + QByteArray::number(from) + "-" +
+                                                QByteArray::number(picture.size() - 1) + "/" +
+                                                QByteArray::number(picture.size())}});
+    });
+    TempDir dir;
+    UrlResponse response;
+    const UrlRequest request =
+        PictureRequest(server.url(QStringLiteral("/p.jpg")), dir.file("p.jpg"));
+    EXPECT_FALSE(FetchUrl(request, response, 0));  // cut off, the partial kept
+    EXPECT_FALSE(FetchUrl(request, response, 0));
+    EXPECT_EQ(response.error, QStringLiteral("the answer's length does not fit its range"));
+    EXPECT_FALSE(QFile::exists(dir.file("p.jpg")));
+}
+
+}  // namespace
