@@ -159,6 +159,7 @@ void Aria2Handoff::Send(int id, const PlannedPicture& picture, const QString& ad
     queued.add.dir = info.absolutePath();
     queued.add.out =
         target_.detach ? info.fileName() : QFileInfo(Aria2TemporaryName(file)).fileName();
+    queued.add.overwrite = !target_.detach;  // under its final name: never over a file
     queued.add.headers = HeaderLines(picture.extraHeaders);
     queued.address = address;
     queued.add.userAgent = QString::fromLatin1(UserAgentText());

@@ -18,6 +18,9 @@ struct Aria2Add {
     QString out;          // the file name within dir
     QStringList headers;  // "Name: value" lines, cookies included
     QString userAgent;
+    // Whether the daemon may write over a file of that name: only this program's own temporary
+    // file; a final name never replaces what is there.
+    bool overwrite = true;
 };
 
 // The outcome of one call of a multicall: its value, or the daemon's message.

@@ -411,13 +411,17 @@ void DownloadJob::JobRun::Send(int picture) {
     PictureLife& life = Life(picture);
     assert(life.state == LifeState::Waiting || life.state == LifeState::Delayed ||
            life.state == LifeState::InFlight || life.state == LifeState::WithDaemon);
-    const PlannedPicture& planned = Planned(life);
     if (transport_->TakesSlots()) {
         scheduler_.Took();
         life.state = LifeState::InFlight;
     } else {
         life.state = LifeState::WithDaemon;
+        if (inputs_.aria2.detach) {
+            // The daemon writes the final name itself: never over a file that is there.
+            FreeNameOnDisk(ledger().at(life.album).naming.batch, life.index);
+        }
     }
+    const PlannedPicture& planned = Planned(life);
     transport_->Send(picture, planned, CurrentAddress(planned, life.tries), PathOf(life));
 }
 

@@ -5,6 +5,21 @@
 #include "net/FileSystem.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+QString FreeNameOnDisk(DownloadBatch& batch, int index) {
+    PlannedPicture& picture = batch.pictures[static_cast<size_t>(index)];
+    const QString planned = picture.fileName;
+    const qsizetype dot = planned.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? planned.left(dot) : planned;
+    const QString extension = dot > 0 ? planned.mid(dot) : QString();
+    while (QFileInfo::exists(batch.albumFolder + picture.fileName)) {
+        const NameChoice choice = ChooseUniqueName(batch, stem, stem, extension);
+        TakeName(batch, choice);
+        picture.fileName = choice.fileName;
+    }
+    return picture.fileName;
+}
 
 Placement PlaceBesideExisting(DownloadBatch& batch, int index, const QString& partial) {
     PlannedPicture& picture = batch.pictures[static_cast<size_t>(index)];

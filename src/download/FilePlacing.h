@@ -21,3 +21,8 @@ struct Placement {
 // same bytes: the partial goes and the picture is that file. Other bytes: the picture takes the
 // next numbered name that is free in the batch and on disk (or is a file with its bytes).
 Placement PlaceBesideExisting(DownloadBatch& batch, int index, const QString& partial);
+
+// Picture `index` of the batch goes to a writer that saves it under its final name (a detached
+// aria2 daemon): when a file is under its planned name, it takes the next numbered name that is
+// free in the batch and on disk. Returns the name it has now.
+QString FreeNameOnDisk(DownloadBatch& batch, int index);

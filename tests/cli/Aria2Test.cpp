@@ -12,12 +12,15 @@
 #include "support/TempDir.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -37,6 +40,19 @@ QMap<QString, QByteArray> Tree(const QString& folder, bool picturesOnly = false)
         files.insert(path.mid(folder.size()), file.readAll());
     }
     return files;
+}
+
+// Polls until the condition holds (at most ten seconds).
+bool WaitFor(const std::function<bool()>& condition) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > 10000) {
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    return true;
 }
 
 class Aria2 : public ::testing::Test {
@@ -178,6 +194,23 @@ TEST_F(Aria2, AStopKeepsWhatTheDaemonFinishedAndTakesBackTheRest) {
     }
     QString error;
     EXPECT_EQ(DownloadArchive::OpenForReading(archive, error)->Records(error)->size(), 11);
+}
+
+// Handed over under its final name (detached), a picture never takes the place of a file that is
+// there: it takes the next numbered name.
+TEST_F(Aria2, ADetachedHandOffNeverWritesOverAFile) {
+    TempDir save;
+    save.write(QStringLiteral("demo/手机相册/1.jpg"), "a user's own file");
+    const CliResult result =
+        Download(save, QStringList{QStringLiteral("--albums"), QStringLiteral("1"),
+                                   QStringLiteral("--name-mode"), QStringLiteral("seq"),
+                                   QStringLiteral("--aria2-detach")} +
+                           ToDaemon());
+    EXPECT_EQ(result.exitCode, 0) << result.err.constData();
+    ASSERT_TRUE(WaitFor([this] { return daemon.Completed() == 3; }));
+    EXPECT_EQ(save.read(QStringLiteral("demo/手机相册/1.jpg")), "a user's own file");
+    EXPECT_EQ(save.read(QStringLiteral("demo/手机相册/1(1).jpg")).size(), 4096);
+    EXPECT_EQ(save.read(QStringLiteral("demo/手机相册/2.jpg")).size(), 4096);
 }
 
 TEST_F(Aria2, AnInputFileLetsAria2cWriteTheSameTree) {
