@@ -80,9 +80,10 @@ int RunArchiveCommand(const QStringList& arguments) {
         return EXIT_USAGE;
     }
     if (parser.isSet(QStringLiteral("forget-missing"))) {
-        const int forgotten =
-            archive->ForgetMissing(error, [] { return Interrupts::ExitStatus() != 0; });
-        if (Interrupts::ExitStatus() != 0) {
+        bool stopped = false;
+        const int forgotten = archive->ForgetMissing(
+            error, [] { return Interrupts::ExitStatus() != 0; }, &stopped);
+        if (stopped) {
             std::fprintf(stderr, "Stopped: nothing was forgotten.\n");
             return Interrupts::ExitStatus();
         }

@@ -358,6 +358,10 @@ int RunDownloadCommand(const QStringList& arguments) {
                        parser.value(QStringLiteral("save")));
     if (!ApplyCommonOptions(options, session, "download") ||
         !CheckTransfer(transfer, session.harvest->settingsFolder())) {
+        if (const int interrupted = Interrupts::ExitStatus()) {
+            std::fprintf(stderr, "Stopped before the download began.\n");
+            return interrupted;  // the check was given up for the interrupt
+        }
         return EXIT_USAGE;
     }
     const ListingSummary listing = session.ListAlbums();

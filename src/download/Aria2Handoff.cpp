@@ -9,6 +9,7 @@
 #include "net/PartialFile.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -25,8 +26,9 @@ constexpr int kMostPerCall = 100;
 constexpr size_t kMostHandedOver = 200;
 constexpr auto kGiveUpAfter = 30s;  // without an answer to a state call
 constexpr uint32_t kCallTimeoutMs = 15000;
-constexpr uint32_t kRemovalCallTimeoutMs = 5000;
-constexpr auto kRemovalWait = 3s;
+// A stop does not wait long for the daemon: the user asked to stop.
+constexpr uint32_t kRemovalCallTimeoutMs = 1000;
+constexpr auto kRemovalWait = 1500ms;
 
 // A daemon on this machine is reached directly, whatever the proxy variables say: they usually
 // point at a proxy for the photo services.
@@ -101,10 +103,11 @@ UrlRequest Aria2Handoff::RpcRequest(const QByteArray& body, uint32_t timeoutMs) 
 int Aria2Handoff::Send(const QByteArray& body) {
     const int call = nextCall_++;
     const std::shared_ptr<CompletionQueue> queue = queue_;
-    const bool accepted = FetchUrlAsync(
-        RpcRequest(body, kCallTimeoutMs), 0, [queue, call](UrlResponse&& response, bool ok) {
-            queue->Push({Completion::Rpc, 0, call, ok, std::move(response)});
-        });
+    UrlRequest request = RpcRequest(body, kCallTimeoutMs);
+    request.cancel = cancel_;  // a stop does not wait for the daemon's answer
+    const bool accepted = FetchUrlAsync(request, 0, [queue, call](UrlResponse&& response, bool ok) {
+        queue->Push({Completion::Rpc, 0, call, ok, std::move(response)});
+    });
     if (!accepted) {
         UrlResponse refused;
         refused.error = QStringLiteral("network stopped");
@@ -239,12 +242,24 @@ void Aria2Handoff::TakeAdded(const Completion& completion, std::vector<Transport
     addCall_ = -1;
     std::vector<Picture> added;
     added.swap(adding_);
+    if (!takenBack_.empty()) {
+        // The stop took some of them back from the daemon already: they have ended.
+        for (Picture& picture : added) {
+            if (takenBack_.contains(picture.id)) {
+                picture.gid.clear();
+                picture.endedAtStop = true;
+            }
+        }
+    }
     QString error = completion.response.error;
     const std::optional<std::vector<Aria2Reply>> replies =
         completion.ok
             ? Aria2MulticallReplies(completion.response.body, static_cast<int>(added.size()), error)
             : std::nullopt;
     if (!replies) {
+        added.erase(std::remove_if(added.begin(), added.end(),
+                                   [](const Picture& p) { return p.endedAtStop; }),
+                    added.end());
         // The daemon could not be reached or did not answer as one: every picture of the call
         // failed. Only a call that never reached the daemon is tried again by the job: after a
         // time-out or a broken answer the daemon may have the pictures already, and adding them
@@ -264,6 +279,9 @@ void Aria2Handoff::TakeAdded(const Completion& completion, std::vector<Transport
     for (size_t i = 0; i < added.size(); ++i) {
         Picture& picture = added[i];
         const Aria2Reply& reply = (*replies)[i];
+        if (picture.endedAtStop) {
+            continue;
+        }
         const QString gid = reply.value.toString();
         if (!reply.ok || !IsAria2Gid(gid)) {
             ended.push_back(
@@ -420,16 +438,65 @@ std::vector<TransportEnd> Aria2Handoff::Stop() {
         ended.push_back(Failed(picture.id, QStringLiteral("cancelled"), FetchError::Cancelled));
     }
     queued_.clear();
-    if (!handed_.empty()) {
+    // The pictures of an add call still on its way (it is cancelled) that the daemon has
+    // already taken are taken back with the others.
+    std::vector<Picture> taken = handed_;
+    for (const Picture& stray : FindStrays()) {
+        taken.push_back(stray);
+        takenBack_.insert(stray.id);
+    }
+    if (!taken.empty()) {
         // A picture the daemon has finished is kept, whoever fetched it; the state it reports
         // after the removal is the one that counts (it may finish while being removed).
-        const QSet<QString> complete = RemoveFromDaemon(handed_);
-        for (const Picture& picture : handed_) {
+        const QSet<QString> complete = RemoveFromDaemon(taken);
+        for (const Picture& picture : taken) {
             ended.push_back(EndAfterRemoval(picture, complete.contains(picture.gid)));
         }
         handed_.clear();
     }
     return ended;
+}
+
+// The pictures of the add call on its way that the daemon holds already (found by their file).
+std::vector<Aria2Handoff::Picture> Aria2Handoff::FindStrays() {
+    std::vector<Picture> strays;
+    if (adding_.empty() || silent_) {
+        return strays;
+    }
+    QHash<QString, const Picture*> byPath;
+    for (const Picture& picture : adding_) {
+        byPath.insert(QDir::cleanPath(picture.add.dir + QLatin1Char('/') + picture.add.out),
+                      &picture);
+    }
+    const QJsonArray keys{QStringLiteral("gid"), QStringLiteral("files")};
+    QString error;
+    const QByteArray body = Aria2Calls(
+        target_.secret, {{QStringLiteral("aria2.tellActive"), QJsonArray{keys}},
+                         {QStringLiteral("aria2.tellWaiting"), QJsonArray{0, 1000, keys}}});
+    const std::optional<std::vector<Aria2Reply>> replies =
+        Call(body, 2, kRemovalCallTimeoutMs, error);
+    if (!replies) {
+        silent_ = true;
+        return strays;
+    }
+    for (const Aria2Reply& reply : *replies) {
+        for (const QJsonValue& download : reply.value.toArray()) {
+            const QJsonObject object = download.toObject();
+            const QString path = QDir::cleanPath(object[QStringLiteral("files")]
+                                                     .toArray()
+                                                     .first()
+                                                     .toObject()[QStringLiteral("path")]
+                                                     .toString());
+            if (const Picture* picture = byPath.value(path)) {
+                Picture stray = *picture;
+                stray.gid = object[QStringLiteral("gid")].toString();
+                if (IsAria2Gid(stray.gid)) {
+                    strays.push_back(stray);
+                }
+            }
+        }
+    }
+    return strays;
 }
 
 // Removes the pictures from the daemon, waits (a little) until it has let go of their files,
@@ -443,11 +510,15 @@ QSet<QString> Aria2Handoff::RemoveFromDaemon(const std::vector<Picture>& picture
     }
     const int count = static_cast<int>(pictures.size());
     QString error;
-    Call(Aria2Multicall(QStringLiteral("aria2.forceRemove"), target_.secret, removals), count,
-         kRemovalCallTimeoutMs, error);
     QSet<QString> complete;
+    if (silent_ ||
+        !Call(Aria2Multicall(QStringLiteral("aria2.forceRemove"), target_.secret, removals), count,
+              kRemovalCallTimeoutMs, error)) {
+        // A daemon that does not answer is not waited for; what it wrote stays its own.
+        silent_ = silent_ || error.contains(QLatin1String("timed out"));
+    }
     const Clock::time_point until = Clock::now() + kRemovalWait;
-    while (Clock::now() < until) {
+    while (!silent_ && Clock::now() < until) {
         const std::optional<std::vector<Aria2Reply>> replies =
             Call(Aria2Multicall(QStringLiteral("aria2.tellStatus"), target_.secret, states), count,
                  kRemovalCallTimeoutMs, error);

@@ -59,6 +59,7 @@ private:
         QString address;  // as listed, for its cookies
         QString file;     // the final name
         QString gid;      // once handed over
+        bool endedAtStop = false;
     };
 
     UrlRequest RpcRequest(const QByteArray& body, uint32_t timeoutMs) const;
@@ -74,6 +75,7 @@ private:
     // Removes the pictures from the daemon and waits (a little) until it has let go of them;
     // the gids it then reports complete.
     QSet<QString> RemoveFromDaemon(const std::vector<Picture>& pictures);
+    std::vector<Picture> FindStrays();
     void DeleteFiles(const Picture& picture) const;
 
     Aria2Target target_;
@@ -92,6 +94,8 @@ private:
     Clock::time_point lastAnswer_{};  // the daemon's last; given up on long without one
     Clock::time_point nextState_{};
     bool stopped_ = false;
+    bool silent_ = false;  // the daemon did not answer a call at the stop: not asked again
+    QSet<int> takenBack_;  // pictures of the add call on its way that the stop took back
 };
 
 // The temporary name (a full path) the daemon writes a picture under.

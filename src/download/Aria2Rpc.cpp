@@ -53,14 +53,23 @@ QByteArray Aria2Call(const QString& method, const QString& secret, QJsonArray pa
     return Envelope(method, WithSecret(secret, std::move(params)));
 }
 
-QByteArray Aria2Multicall(const QString& method, const QString& secret,
-                          const std::vector<QJsonArray>& calls) {
+QByteArray Aria2Calls(const QString& secret,
+                      const std::vector<std::pair<QString, QJsonArray>>& calls) {
     QJsonArray list;
-    for (const QJsonArray& params : calls) {
+    for (const auto& [method, params] : calls) {
         list.append(QJsonObject{{QStringLiteral("methodName"), method},
                                 {QStringLiteral("params"), WithSecret(secret, params)}});
     }
     return Envelope(QStringLiteral("system.multicall"), QJsonArray{list});
+}
+
+QByteArray Aria2Multicall(const QString& method, const QString& secret,
+                          const std::vector<QJsonArray>& calls) {
+    std::vector<std::pair<QString, QJsonArray>> same;
+    for (const QJsonArray& params : calls) {
+        same.emplace_back(method, params);
+    }
+    return Aria2Calls(secret, same);
 }
 
 QJsonArray Aria2AddParams(const Aria2Add& add) {

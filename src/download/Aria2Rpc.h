@@ -42,6 +42,9 @@ struct Aria2Status {
 // A call of one method, with the secret as its first parameter when there is one.
 QByteArray Aria2Call(const QString& method, const QString& secret, QJsonArray params = {});
 // One system.multicall of the method, once per parameter list (the secret goes into each).
+// One system.multicall of calls to several methods (method, params without the secret).
+QByteArray Aria2Calls(const QString& secret,
+                      const std::vector<std::pair<QString, QJsonArray>>& calls);
 QByteArray Aria2Multicall(const QString& method, const QString& secret,
                           const std::vector<QJsonArray>& calls);
 // The parameters of aria2.addUri for a picture: aria2 keeps the name given (no renaming, an

@@ -280,7 +280,8 @@ std::optional<QList<ArchiveRecord>> DownloadArchive::Records(QString& error) {
     return records;
 }
 
-int DownloadArchive::ForgetMissing(QString& error, const std::function<bool()>& stopped) {
+int DownloadArchive::ForgetMissing(QString& error, const std::function<bool()>& stopped,
+                                   bool* wasStopped) {
     const std::optional<QList<ArchiveRecord>> records = Records(error);
     if (!records) {
         return -1;
@@ -288,6 +289,9 @@ int DownloadArchive::ForgetMissing(QString& error, const std::function<bool()>& 
     QList<ArchiveRecord> missing;
     for (const ArchiveRecord& record : *records) {
         if (stopped && stopped()) {
+            if (wasStopped != nullptr) {
+                *wasStopped = true;
+            }
             return 0;
         }
         if (!QFileInfo::exists(record.path)) {

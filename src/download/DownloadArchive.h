@@ -66,8 +66,9 @@ public:
     // Drops the records whose file no longer exists; how many, or -1 with the reason. The files
     // are looked at outside the write lock; a row is dropped only while it is still what was
     // read (another process may have recorded the picture again meanwhile). `stopped` (when
-    // given) ends the look early, dropping nothing.
-    int ForgetMissing(QString& error, const std::function<bool()>& stopped = nullptr);
+    // given) ends the look early, dropping nothing (`wasStopped` then says so).
+    int ForgetMissing(QString& error, const std::function<bool()>& stopped = nullptr,
+                      bool* wasStopped = nullptr);
 
 private:
     explicit DownloadArchive(sqlite3* db) : db_(db) {}

@@ -215,8 +215,9 @@ bool DownloadJob::JobRun::MakeTransport() {
     if (!handoff->Check(error)) {
         if (Stopping()) {
             error = QStringLiteral("stopped");
+        } else {
+            view_.ShowMessage(QStringLiteral("无法交给 aria2 下载：%1").arg(error), MessageTitle());
         }
-        view_.ShowMessage(QStringLiteral("无法交给 aria2 下载：%1").arg(error), MessageTitle());
         result_.setupFailed = true;
         result_.setupError = error;
         result_.stopped = Stopping();

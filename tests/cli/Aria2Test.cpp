@@ -9,6 +9,7 @@
 #include "support/Aria2Daemon.h"
 #include "support/ChildProcess.h"
 #include "support/CliRun.h"
+#include "support/HttpServer.h"
 #include "support/TempDir.h"
 
 #include <QDirIterator>
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 
@@ -211,6 +213,45 @@ TEST_F(Aria2, ADetachedHandOffNeverWritesOverAFile) {
     EXPECT_EQ(save.read(QStringLiteral("demo/手机相册/1.jpg")), "a user's own file");
     EXPECT_EQ(save.read(QStringLiteral("demo/手机相册/1(1).jpg")).size(), 4096);
     EXPECT_EQ(save.read(QStringLiteral("demo/手机相册/2.jpg")).size(), 4096);
+}
+
+// A daemon that stops answering (here: it answers the version, then nothing) does not hold up a
+// stop: the run ends at once, long before the daemon's calls would time out.
+TEST_F(Aria2, AStopDoesNotWaitForASilentDaemon) {
+    std::atomic<bool> added{false};
+    HttpServer silent([&added](const HttpRequest& request, HttpExchange& exchange) {
+        if (request.body.contains("aria2.getVersion")) {
+            exchange.respond(200, R"({"jsonrpc":"2.0","id":"q","result":{"version":"1.36.0"}})",
+                             {{"Content-Type", "application/json"}});
+            return;
+        }
+        added = added || request.body.contains("aria2.addUri");
+        exchange.stall(std::chrono::seconds(30));
+    });
+    TempDir save;
+    const CliResult stopped = RunCliInterrupted(
+        Arguments(save, {QStringLiteral("--albums"), QStringLiteral("2"),
+                         QStringLiteral("--aria2-rpc"), silent.url(QStringLiteral("/jsonrpc"))}),
+        service.proxyUrl(), {[&added] { return added.load(); }, SIGINT, 1}, 10000);
+    EXPECT_EQ(stopped.exitCode, 130) << stopped.err.constData();
+    EXPECT_TRUE(stopped.err.contains("Stopped")) << stopped.err.constData();
+}
+
+// An interrupt while the daemon is asked whether it can be used ends the run as an interrupt.
+TEST_F(Aria2, AnInterruptDuringTheDaemonCheckIsAStop) {
+    std::atomic<bool> asked{false};
+    HttpServer silent([&asked](const HttpRequest&, HttpExchange& exchange) {
+        asked = true;
+        exchange.stall(std::chrono::seconds(30));
+    });
+    TempDir save;
+    const CliResult stopped = RunCliInterrupted(
+        Arguments(save, {QStringLiteral("--aria2-rpc"), silent.url(QStringLiteral("/jsonrpc"))}),
+        service.proxyUrl(), {[&asked] { return asked.load(); }, SIGINT, 1}, 10000);
+    EXPECT_EQ(stopped.exitCode, 130) << stopped.err.constData();
+    EXPECT_TRUE(stopped.err.contains("Stopped before the download began"))
+        << stopped.err.constData();
+    EXPECT_EQ(service.totalRequests(), 0);
 }
 
 TEST_F(Aria2, AnInputFileLetsAria2cWriteTheSameTree) {
