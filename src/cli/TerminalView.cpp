@@ -169,7 +169,7 @@ void TerminalView::PictureEnded(const PictureEndedEvent& event) {
 
 void TerminalView::AlbumFinished(const AlbumFinishedEvent& event) {
     std::lock_guard lock(mutex_);
-    if (Quiet()) {
+    if (Quiet() || event.pictures == 0) {
         return;
     }
     PrintLine(

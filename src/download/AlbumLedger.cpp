@@ -106,17 +106,25 @@ void AlbumLedger::WriteAddressList(AlbumRun& album) {
 
 void AlbumLedger::FinishDownloaded(AlbumRun& album) {
     DownloadBatch& batch = album.naming.batch;
+    // The marker says the album is whole: its pictures reach the disk first, all of them.
+    if (album.Whole() && !album.given) {
+        Flush();
+    }
     const bool whole = album.Whole() && !album.given;
+    const bool marked = whole;
     const qint64 seconds =
         std::chrono::duration_cast<std::chrono::seconds>(AlbumRun::Clock::now() - album.began)
             .count();
-    fx_.view.AlbumFinished({album.position, album.naming.album.strName, batch.albumFolder,
-                            album.listed(), album.saved, album.failed, seconds, whole, album.end});
-    // The marker says the album is whole: its pictures reach the disk first, all of them.
-    if (whole) {
-        Flush();
+    QStringList addresses;
+    addresses.reserve(batch.size());
+    for (const PlannedPicture& picture : batch.pictures) {
+        addresses.append(picture.addresses.value(0));
     }
-    if (whole && album.Whole()) {
+    fx_.view.AlbumFinished({album.position, album.naming.album.strName, batch.albumFolder,
+                            album.listed(), album.saved, album.failed, seconds, marked, album.end,
+                            album.naming.album.strKey, album.naming.album.nPicCount, whole,
+                            addresses});
+    if (marked) {
         QString reason;
         if (!WriteDownloadedMarker(batch.pictures.front().AddressEntry(), batch.albumFolder,
                                    &reason)) {

@@ -41,6 +41,42 @@ constexpr const char* kCreate =
     "PRAGMA application_id = 1364350552;"  // kApplicationId
     "PRAGMA user_version = 1;";
 
+// Layout 2 adds the collection: the watched sources, and what each sync learnt per album (its
+// stated count, whether it was whole) and the addresses it listed. A layout-1 archive gets them
+// in place, its rows untouched.
+constexpr const char* kCreateCollection =
+    "CREATE TABLE IF NOT EXISTS sources ("
+    " id INTEGER PRIMARY KEY,"
+    " address TEXT NOT NULL UNIQUE,"
+    " service TEXT NOT NULL,"
+    " save_folder TEXT NOT NULL,"
+    " options TEXT NOT NULL,"
+    " added_at INTEGER NOT NULL,"
+    " last_check INTEGER NOT NULL DEFAULT 0,"
+    " next_check INTEGER NOT NULL DEFAULT 0,"
+    " interval INTEGER NOT NULL,"
+    " min_interval INTEGER NOT NULL,"
+    " max_interval INTEGER NOT NULL,"
+    " new_albums INTEGER NOT NULL DEFAULT 0,"
+    " new_pictures INTEGER NOT NULL DEFAULT 0,"
+    " failed INTEGER NOT NULL DEFAULT 0,"
+    " state TEXT NOT NULL DEFAULT '');"
+    "CREATE TABLE IF NOT EXISTS source_albums ("
+    " source_id INTEGER NOT NULL,"
+    " album_key TEXT NOT NULL,"
+    " album_name TEXT NOT NULL,"
+    " stated_count INTEGER NOT NULL,"
+    " whole INTEGER NOT NULL,"
+    " synced_at INTEGER NOT NULL,"
+    " PRIMARY KEY (source_id, album_key)) WITHOUT ROWID;"
+    "CREATE TABLE IF NOT EXISTS source_pictures ("
+    " source_id INTEGER NOT NULL,"
+    " album_key TEXT NOT NULL,"
+    " position INTEGER NOT NULL,"
+    " address TEXT NOT NULL,"
+    " PRIMARY KEY (source_id, album_key, position)) WITHOUT ROWID;"
+    "PRAGMA user_version = 2;";
+
 // The journal mode the connection has after asking for WAL; several processes opening a new
 // archive at once may each find the file busy for a moment.
 bool SwitchToWal(sqlite3* db) {
@@ -109,7 +145,7 @@ std::unique_ptr<DownloadArchive> DownloadArchive::OpenFile(const QString& path, 
 // What the file's header says: an empty database (nullopt), or whether it is this program's
 // archive in a layout it reads (with the reason when not). Reading the header is where a file
 // that is no database shows.
-std::optional<bool> DownloadArchive::ReadHeader(QString& error) const {
+std::optional<bool> DownloadArchive::ReadHeader(QString& error, qint64* layout) const {
     const std::optional<qint64> id = Pragma(db_, "PRAGMA application_id");
     const std::optional<qint64> version = Pragma(db_, "PRAGMA user_version");
     const std::optional<qint64> tables = Pragma(db_, "SELECT count(*) FROM sqlite_master");
@@ -120,7 +156,14 @@ std::optional<bool> DownloadArchive::ReadHeader(QString& error) const {
     } else if (*id != kApplicationId) {
         error = QStringLiteral("not a download archive of this program");
     } else if (*version > kArchiveSchemaVersion) {
-        error = QStringLiteral("made by a newer version (layout %1)").arg(*version);
+        error = QStringLiteral(
+                    "made by a newer version of this program (layout %1; this version reads up "
+                    "to %2): use the newer version, or another archive file")
+                    .arg(*version)
+                    .arg(kArchiveSchemaVersion);
+    }
+    if (layout != nullptr && version) {
+        *layout = *version;
     }
     return error.isEmpty();
 }
@@ -142,8 +185,12 @@ bool DownloadArchive::Prepare(QString& error) {
         error = QStringLiteral("not a download archive (%1)").arg(LastError());
         return false;
     }
-    const std::optional<bool> archive = ReadHeader(error);
-    if (!archive && !Execute(db_, kCreate)) {
+    qint64 layout = 0;
+    const std::optional<bool> archive = ReadHeader(error, &layout);
+    const bool laidOut =
+        archive ? !*archive || layout >= kArchiveSchemaVersion || Execute(db_, kCreateCollection)
+                : Execute(db_, kCreate) && Execute(db_, kCreateCollection);
+    if (error.isEmpty() && !laidOut) {
         error = LastError();
     }
     if (!error.isEmpty() || !Execute(db_, "COMMIT")) {
@@ -181,6 +228,33 @@ std::optional<bool> DownloadArchive::Holds(const QString& service, const QString
         return std::nullopt;
     }
     return step == SQLITE_ROW;
+}
+
+std::optional<ArchiveRecord> DownloadArchive::Find(const QString& service, const QString& address,
+                                                   QString& error) {
+    Statement statement(db_,
+                        "SELECT service, address, album_key, album_name, picture_id, path, size, "
+                        "sha256, saved_at FROM pictures WHERE service = ?1 AND address = ?2");
+    const int step =
+        statement.ok() ? statement.Bind(1, service).Bind(2, address).Step() : SQLITE_ERROR;
+    if (step != SQLITE_ROW) {
+        if (step != SQLITE_DONE) {
+            error = LastError();
+        }
+        return std::nullopt;
+    }
+    return ArchiveRecord{statement.Text(0),   statement.Text(1), statement.Text(2),
+                         statement.Text(3),   statement.Text(4), statement.Text(5),
+                         statement.Number(6), statement.Text(7), statement.Number(8)};
+}
+
+bool DownloadArchive::Forget(const QString& service, const QString& address, QString& error) {
+    Statement statement(db_, "DELETE FROM pictures WHERE service = ?1 AND address = ?2");
+    if (!statement.ok() || statement.Bind(1, service).Bind(2, address).Step() != SQLITE_DONE) {
+        error = LastError();
+        return false;
+    }
+    return true;
 }
 
 bool DownloadArchive::RecordAll(const QList<ArchiveRecord>& records, QString& error) {

@@ -33,8 +33,9 @@ struct ArchiveAlbumCount {
     qint64 bytes = 0;
 };
 
-// The version of the archive's layout this program writes (PRAGMA user_version).
-constexpr int kArchiveSchemaVersion = 1;
+// The version of the archive's layout this program writes (PRAGMA user_version): 2 adds the
+// collection (watched sources and what their syncs learnt; see Collection).
+constexpr int kArchiveSchemaVersion = 2;
 
 class DownloadArchive {
 public:
@@ -53,6 +54,11 @@ public:
     // Whether the picture was saved before; nullopt with the reason when the archive cannot be
     // read.
     std::optional<bool> Holds(const QString& service, const QString& address, QString& error);
+    // The picture's record; nullopt when there is none (or the archive cannot be read: error).
+    std::optional<ArchiveRecord> Find(const QString& service, const QString& address,
+                                      QString& error);
+    // Drops the picture's record (its file is gone and it is to be fetched again).
+    bool Forget(const QString& service, const QString& address, QString& error);
     // Records a saved picture (replacing an older record of it). False with the reason.
     bool Record(const ArchiveRecord& record, QString& error);
     // Records the pictures in one transaction: all of them, or none (false with the reason).
@@ -71,13 +77,14 @@ public:
                       bool* wasStopped = nullptr);
 
 private:
+    friend class Collection;  // its tables live in the same file
     explicit DownloadArchive(sqlite3* db) : db_(db) {}
     enum class Access { Create, Existing, Read };
     static std::unique_ptr<DownloadArchive> OpenFile(const QString& path, Access access,
                                                      QString& error);
     bool Prepare(QString& error);
     bool CheckReadable(QString& error);
-    std::optional<bool> ReadHeader(QString& error) const;
+    std::optional<bool> ReadHeader(QString& error, qint64* layout = nullptr) const;
     QString LastError() const;
 
     sqlite3* db_;

@@ -638,7 +638,8 @@ void DownloadJob::JobRun::EndListing(int index, ListingEnd end) {
             {album.naming.album.strName, XiangceVerifyUrl(album.naming.album.strKey)});
     }
     view_.AlbumListed({album.position, album.listed(), end, Planning(), album.folderBusy,
-                       album.naming.batch.albumFolder});
+                       album.naming.batch.albumFolder, album.naming.album.strKey,
+                       album.naming.album.nPicCount});
     TakeHeldPages();
 }
 

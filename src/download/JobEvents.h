@@ -46,6 +46,8 @@ struct AlbumListedEvent {  // an album's listing ended
     bool listOnly = false;
     bool folderBusy = false;  // left out: another download writes into its folder
     QString folder;           // the album's folder
+    QString key;              // the album's key (sign, thread id)
+    int statedCount = 0;      // the count its listing stated (-1: none)
 };
 
 struct PictureEndedEvent {
@@ -69,6 +71,10 @@ struct AlbumFinishedEvent {  // every picture of the album has ended (album orde
     qint64 seconds = 0;   // since its listing began
     bool marked = false;  // its previously-downloaded marker was written
     ListingEnd end = ListingEnd::Complete;
+    QString key;            // the album's key (sign, thread id)
+    int statedCount = 0;    // the count its listing stated (-1: none)
+    bool whole = false;     // listed to its end, every picture saved or there already
+    QStringList addresses;  // the first address of each picture listed, in order
 };
 
 class JobView {

@@ -28,6 +28,11 @@ public:
         return *this;
     }
     int Step() { return sqlite3_step(statement_); }
+    // Ready to be bound and stepped again.
+    void Reset() {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
     QString Text(int column) const {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
         return text ? QString::fromUtf8(text, sqlite3_column_bytes(statement_, column)) : QString();

@@ -36,6 +36,15 @@ FileLock FileLock::Exclusive(const QString& lockFile) {
     return FileLock(LockOrClose(OpenFor(lockFile, O_RDWR | O_CREAT), LOCK_EX));
 }
 
+FileLock FileLock::TryExclusive(const QString& lockFile) {
+    const int fd = OpenFor(lockFile, O_RDWR | O_CREAT);
+    if (fd < 0) {
+        return FileLock();
+    }
+    const int locked = LockOrClose(fd, LOCK_EX | LOCK_NB);
+    return FileLock(locked, locked < 0 && errno == EWOULDBLOCK);
+}
+
 FileLock FileLock::TryFolder(const QString& folder) {
     const int fd = OpenFor(folder, O_RDONLY | O_DIRECTORY);
     if (fd < 0) {

@@ -11,6 +11,9 @@ public:
     // Locks the folder itself, without waiting: not held, and busy, when another process holds
     // it; not held and not busy when the folder cannot be opened at all.
     static FileLock TryFolder(const QString& folder);
+    // Locks the file (made when missing) without waiting: not held, and busy, when another
+    // process holds it.
+    static FileLock TryExclusive(const QString& lockFile);
 
     FileLock() = default;
     ~FileLock();

@@ -1,8 +1,10 @@
 #include "fakeservice/FakeData.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <iterator>
+#include <mutex>
 
 namespace {
 
@@ -36,7 +38,20 @@ constexpr qint64 kFirstTid = 1001;
 constexpr int kMaxGeneratedAlbums = 1000000;
 constexpr int kMaxGeneratedPictures = 10000000;
 
+std::mutex growthMutex;
+QHash<QString, FakeGrowth> growths;  // guarded by growthMutex
+
 }  // namespace
+
+void SetFakeGrowth(const QString& setName, const FakeGrowth& growth) {
+    std::lock_guard lock(growthMutex);
+    growths.insert(setName, growth);
+}
+
+void ClearFakeGrowth() {
+    std::lock_guard lock(growthMutex);
+    growths.clear();
+}
 
 FakeDataSet FakeDataSet::ByName(const QString& name) {
     FakeDataSet set;
@@ -70,6 +85,8 @@ FakeDataSet FakeDataSet::ByName(const QString& name) {
             set.kind_ = Kind::Generated;
             set.generatedAlbums_ = albums;
             set.generatedPictures_ = pictures;
+            std::lock_guard lock(growthMutex);
+            set.growth_ = growths.value(name);
         }
     }
     return set;
@@ -85,6 +102,7 @@ int FakeDataSet::albumCount() const {
         case Kind::Demo:
             return static_cast<int>(std::size(kDemoAlbums));
         case Kind::Generated:
+            return generatedAlbums_ + growth_.newAlbums;
         case Kind::OnePage:
             return generatedAlbums_;
         case Kind::Repeat:
@@ -103,18 +121,37 @@ int FakeDataSet::homeAlbumCount() const {
     return kind_ == Kind::Demo ? 1 : 0;
 }
 
+int FakeDataSet::NumberAt(int index) const {
+    if (kind_ != Kind::Generated) {
+        return index + 1;
+    }
+    // New albums first, the newest at the top; then the old ones in their order.
+    return index < growth_.newAlbums ? generatedAlbums_ + growth_.newAlbums - index
+                                     : index - growth_.newAlbums + 1;
+}
+
+int FakeDataSet::IndexOf(int number) const {
+    if (kind_ != Kind::Generated) {
+        return number - 1;
+    }
+    return number > generatedAlbums_ ? generatedAlbums_ + growth_.newAlbums - number
+                                     : growth_.newAlbums + number - 1;
+}
+
 FakeAlbum FakeDataSet::album(int index) const {
     FakeAlbum album;
-    album.sign = QStringLiteral("%1/%2").arg(name_, QString::number(index + 1));
-    album.tid = kFirstTid + index;
+    const int number = NumberAt(index);
+    album.sign = QStringLiteral("%1/%2").arg(name_, QString::number(number));
+    album.tid = kFirstTid + number - 1;
     switch (kind_) {
         case Kind::Demo:
             album.name = QString::fromUtf8(kDemoAlbums[index].name);
             album.pictureCount = kDemoAlbums[index].pictureCount;
             break;
         case Kind::Generated:
-            album.name = QStringLiteral("相册 %1").arg(index + 1);
-            album.pictureCount = generatedPictures_;
+            album.name = QStringLiteral("相册 %1").arg(number);
+            album.pictureCount =
+                generatedPictures_ + (number <= growth_.grownAlbums ? growth_.extraPictures : 0);
             break;
         case Kind::Repeat:
             album.name = QStringLiteral("重复 %1").arg(index + 1);
@@ -146,12 +183,12 @@ int FakeDataSet::albumIndexBySign(const QString& sign) const {
     }
     bool ok = false;
     const int number = sign.mid(slash + 1).toInt(&ok);
-    return ok && number >= 1 && number <= albumCount() ? number - 1 : -1;
+    return ok && number >= 1 && number <= albumCount() ? IndexOf(number) : -1;
 }
 
 int FakeDataSet::albumIndexByTid(qint64 tid) const {
-    const qint64 index = tid - kFirstTid;
-    return index >= 0 && index < albumCount() ? static_cast<int>(index) : -1;
+    const qint64 number = tid - kFirstTid + 1;
+    return number >= 1 && number <= albumCount() ? IndexOf(static_cast<int>(number)) : -1;
 }
 
 FakePicture FakeDataSet::picture(int albumIndex, int pictureIndex) const {
@@ -162,7 +199,7 @@ FakePicture FakeDataSet::picture(int albumIndex, int pictureIndex) const {
     }
     FakePicture picture;
     picture.id = QStringLiteral("%1_%2_%3%4")
-                     .arg(name_, QString::number(albumIndex + 1),
+                     .arg(name_, QString::number(NumberAt(albumIndex)),
                           QStringLiteral("%1").arg(pictureIndex, 6, 10, QLatin1Char('0')), suffix);
     // Every fourth picture has no description, so listers fall back to the album name.
     if (pictureIndex % 4 != 3) {

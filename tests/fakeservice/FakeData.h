@@ -17,6 +17,18 @@ struct FakePicture {
     QString descr;  // may be empty
 };
 
+// How a generated set ("gen-<A>x<P>") has grown since it was made: new albums (they come first
+// on the wall, numbered after the old ones) and pictures added to its first old albums.
+struct FakeGrowth {
+    int newAlbums = 0;
+    int grownAlbums = 0;  // albums 1..grownAlbums gain extraPictures each
+    int extraPictures = 0;
+};
+// The growth of every generated set of this process (the sets are made on demand, so a growth
+// applies to every page asked for afterwards). Thread-safe.
+void SetFakeGrowth(const QString& setName, const FakeGrowth& growth);
+void ClearFakeGrowth();
+
 class FakeDataSet {
 public:
     enum class Kind { Empty, Demo, Generated, Repeat, Private, Faults, OnePage };
@@ -44,8 +56,13 @@ public:
     int pictureIndexById(int albumIndex, const QString& id) const;  // -1 when unknown
 
 private:
+    // A generated album's number (its sign and thread id) at a place on the wall, and back.
+    int NumberAt(int index) const;
+    int IndexOf(int number) const;
+
     Kind kind_ = Kind::Empty;
     QString name_;
-    int generatedAlbums_ = 0;
+    int generatedAlbums_ = 0;  // the albums it was made with (growth adds to them)
     int generatedPictures_ = 0;
+    FakeGrowth growth_;
 };

@@ -116,6 +116,14 @@ FakeService::FakeService(const FakeOptions& options)
           handle(request, exchange);
       }) {}
 
+FakeService::~FakeService() {
+    ClearFakeGrowth();
+}
+
+void FakeService::grow(const QString& setName, const FakeGrowth& growth) {
+    SetFakeGrowth(setName, growth);
+}
+
 FakeOptions FakeService::options() const {
     std::lock_guard lock(mutex_);
     return options_;

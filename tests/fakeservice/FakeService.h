@@ -4,6 +4,7 @@
 // https_proxy (a "CONNECT host:443" tunnel, then TLS with a certificate of the tests' CA, which
 // QUORVIX_CA_BUNDLE names).
 
+#include "fakeservice/FakeData.h"
 #include "fakeservice/FakeTypes.h"
 #include "support/HttpServer.h"
 
@@ -35,6 +36,7 @@ struct FakeOverride {
 class FakeService {
 public:
     explicit FakeService(const FakeOptions& options = {});
+    ~FakeService();  // growth it was given ends with it
     FakeService(const FakeService&) = delete;
     FakeService& operator=(const FakeService&) = delete;
 
@@ -51,6 +53,9 @@ public:
     void resetCounters();
     // The next `times` requests that match get the override's status instead of their answer.
     void overrideNext(const FakeOverride& override);
+    // Grows a generated set ("gen-<A>x<P>") as a forum grows between two runs: new albums in
+    // front of its wall, more pictures in its first albums.
+    void grow(const QString& setName, const FakeGrowth& growth);
 
     // When the last request arrived or was answered (the service's start before any).
     std::chrono::steady_clock::time_point lastActivity() const;

@@ -4,6 +4,7 @@
 // until stdin (when it is a pipe) closes, SIGTERM or SIGINT arrives, or no request came for the
 // idle time.
 
+#include "fakeservice/FakeData.h"
 #include "fakeservice/FakeService.h"
 #include "support/TestTls.h"
 
@@ -102,6 +103,20 @@ std::optional<Arguments> Parse(int argc, char** argv) {
     return arguments;
 }
 
+// Lines on stdin are commands; "grow SET NEW GROWN EXTRA" grows a generated set between runs (NEW
+// albums in front of its wall, EXTRA pictures in each of its first GROWN albums).
+void RunCommands(QByteArray& pending) {
+    for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
+        const QList<QByteArray> words = pending.left(end).simplified().split(' ');
+        pending.remove(0, end + 1);
+        if (words.size() == 5 && words[0] == "grow") {
+            SetFakeGrowth(QString::fromUtf8(words[1]),
+                          {words[2].toInt(), words[3].toInt(), words[4].toInt()});
+            std::fprintf(stderr, "quorvix-fakeservice: %s grown\n", words[1].constData());
+        }
+    }
+}
+
 // Only a pipe or socket on stdin ends the service when it closes; a terminal or /dev/null (a
 // background job) does not.
 bool WatchStdin() {
@@ -159,6 +174,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
 
     const bool watchStdin = WatchStdin();
+    QByteArray commands;
     const auto idleLimit = std::chrono::seconds(arguments->idleExitSec);
     for (;;) {
         pollfd fds[2] = {{signalPipe[0], POLLIN, 0}, {watchStdin ? STDIN_FILENO : -1, POLLIN, 0}};
@@ -168,9 +184,12 @@ int main(int argc, char** argv) {
         }
         if (ready > 0 && fds[1].revents) {
             char buffer[256];
-            if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0) {
+            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got <= 0) {
                 break;
             }
+            commands.append(buffer, got);
+            RunCommands(commands);
         }
         if (std::chrono::steady_clock::now() - service.lastActivity() > idleLimit) {
             std::fputs("quorvix-fakeservice: idle time-out, exiting\n", stderr);
