@@ -13,7 +13,7 @@ packages=(
     libcurl4-openssl-dev zlib1g-dev libsqlite3-dev
     libgtest-dev libgmock-dev libssl-dev
     fonts-noto-cjk
-    appstream desktop-file-utils man-db
+    appstream desktop-file-utils man-db systemd
     aria2
 )
 if [ "${1:-}" = "--fuzz" ]; then

@@ -26,6 +26,22 @@ if ! LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$prefix/share/man/man1/quorvi
     fail=1
 fi
 bash -n "$prefix/share/bash-completion/completions/quorvix-cli" || fail=1
+# The user service and timer of the syncs: the service runs quorvix-cli of this prefix.
+expect lib/systemd/user/quorvix-sync.service
+expect lib/systemd/user/quorvix-sync.timer
+grep -qx "ExecStart=$prefix/bin/quorvix-cli sync" "$prefix/lib/systemd/user/quorvix-sync.service" ||
+    { echo "the service does not run this prefix's quorvix-cli" >&2; fail=1; }
+if command -v systemd-analyze >/dev/null; then
+    # A user manager of its own (its runtime folder) and this prefix's manual pages, which the
+    # units name as their documentation.
+    units="$prefix/lib/systemd/user"
+    mkdir -m 700 "$prefix/runtime"
+    if ! XDG_RUNTIME_DIR="$prefix/runtime" MANPATH="$prefix/share/man:" systemd-analyze --user \
+        verify "$units/quorvix-sync.service" "$units/quorvix-sync.timer" 2>"$prefix/verify"; then
+        cat "$prefix/verify" >&2
+        fail=1
+    fi
+fi
 
 if [ "$gui" = ON ]; then
     expect bin/quorvix
