@@ -174,17 +174,13 @@ bool Harvest::GetAlbumsCommand() {
 DownloadJobInputs Harvest::ReadDownloadInputs() {
     DownloadJobInputs inputs;
     inputs.savePath = view().SavePathText();
-    inputs.accountFolder = AccountFolder();
-    inputs.subFolder = SubFolder();
-    inputs.forumName = ForumName();
-    inputs.listType = nListType.load();
+    inputs.sources.append(ListedSource());
     const int count = albums.size();
     for (int index : view().ChosenAlbums()) {
         if (index >= 0 && index < count) {
             inputs.albums.append(albums.at(index));
         }
     }
-    inputs.listedAlbums = static_cast<uint32_t>(count);
     const SettingsBlock settings = Settings();
     const int kind = std::clamp(nSourceKind.load(), 0, kSourceKindSlots - 1);
     inputs.rules = settings.saveRules[kind];
@@ -203,6 +199,17 @@ DownloadJobInputs Harvest::ReadDownloadInputs() {
         jobOverrides(inputs);
     }
     return inputs;
+}
+
+JobSource Harvest::ListedSource() {
+    JobSource source;
+    source.address = view().AddressText().trimmed();
+    source.accountFolder = AccountFolder();
+    source.subFolder = SubFolder();
+    source.forumName = ForumName();
+    source.listType = nListType.load();
+    source.listedAlbums = static_cast<uint32_t>(albums.size());
+    return source;
 }
 
 bool Harvest::DownloadCommand() {

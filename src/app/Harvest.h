@@ -86,6 +86,8 @@ public:
     // albums (those that exist in the album list, in the view's order), the listing's folders and
     // list type, the current kind's rules and parameters with jobOverrides applied.
     DownloadJobInputs ReadDownloadInputs();
+    // The last listing as a job's source: its address, folders and lister.
+    JobSource ListedSource();
     // Changes of the job's inputs that are not saved (terminal options).
     std::function<void(DownloadJobInputs&)> jobOverrides;
 

@@ -6,15 +6,16 @@
 #include "download/Repairs.h"
 #include "net/CookieShare.h"
 
-AlbumLedger::AlbumLedger(Effects effects, const QString& jobFolder)
-    : fx_(effects), jobFolder_(jobFolder) {}
-
-void AlbumLedger::Add(const ST_PERLISTRECORD& album) {
+void AlbumLedger::Add(const ST_PERLISTRECORD& album, int source, const QString& jobFolder,
+                      const QString& service) {
     AlbumRun run;
     run.naming.album = album;
-    run.naming.batch.albumFolder = jobFolder_;
+    run.naming.batch.albumFolder = jobFolder;
     run.position = size() + 1;
+    run.source = source;
+    run.service = service;
     albums_.push_back(std::move(run));
+    jobFolders_.push_back(jobFolder);
 }
 
 int AlbumLedger::Begin() {
@@ -50,7 +51,7 @@ bool AlbumLedger::FinishInOrder() {
 
 bool AlbumLedger::SharesFolderWithUnfinished(int index) const {
     const QString& folder = at(index).naming.batch.albumFolder;
-    if (folder != jobFolder_) {
+    if (folder != jobFolders_[static_cast<size_t>(index)]) {
         return false;  // an album's own folder is never given to another album
     }
     for (int i = nextToFinish_; i < index; ++i) {
@@ -63,6 +64,7 @@ bool AlbumLedger::SharesFolderWithUnfinished(int index) const {
 
 void AlbumLedger::FileFailed(const AlbumRun& album, const QString& path, const QString& reason) {
     fx_.result.fileFailures.append({album.naming.album.strName, path, reason});
+    ++fx_.result.sources[album.source].failed;
 }
 
 void AlbumLedger::Finish(AlbumRun& album) {
@@ -169,7 +171,7 @@ void AlbumLedger::RecordRepairs(AlbumRun& album) {
         const PlannedPicture& planned = batch.pictures[static_cast<size_t>(picture)];
         QString error;
         if (planned.fileName != nameThen &&
-            !fx_.archive->UpdatePath(fx_.service, planned.addresses.value(0),
+            !fx_.archive->UpdatePath(album.service, planned.addresses.value(0),
                                      batch.albumFolder + planned.fileName, error)) {
             ++fx_.result.unrecorded;
             fx_.result.ArchiveFailed(fx_.inputs.archivePath, error);

@@ -33,6 +33,8 @@ struct AlbumRun {
     AlbumNaming naming;
     std::unique_ptr<PictureCursor> cursor;
     int position = 0;  // 1-based
+    int source = 0;    // the job's source (address) it was listed from
+    QString service;   // the archive's name of its pictures' service
     Listing listing = Listing::NotBegun;
     ListingEnd end = ListingEnd::Complete;
     bool given = false;        // its pictures came with the job (failed ones asked for again)
@@ -70,15 +72,17 @@ public:
         JobResult& result;
         SavedPictures& saved;
         DownloadArchive* archive;  // may be null
-        QString service;           // the archive's name of the albums' service
     };
 
-    AlbumLedger(Effects effects, const QString& jobFolder);
+    explicit AlbumLedger(Effects effects) : fx_(effects) {}
 
     AlbumRun& at(int index) { return albums_[static_cast<size_t>(index)]; }
     const AlbumRun& at(int index) const { return albums_[static_cast<size_t>(index)]; }
     int size() const { return static_cast<int>(albums_.size()); }
-    void Add(const ST_PERLISTRECORD& album);
+    // An album of the source, whose folders go into the job folder (save path, account and sub
+    // folders of its source).
+    void Add(const ST_PERLISTRECORD& album, int source, const QString& jobFolder,
+             const QString& service);
 
     // Listing order: albums begin in job order; a page of a later album waits until the albums
     // before it have their folders.
@@ -111,8 +115,8 @@ private:
     void FileFailed(const AlbumRun& album, const QString& path, const QString& reason);
 
     Effects fx_;
-    QString jobFolder_;
     std::vector<AlbumRun> albums_;
+    std::vector<QString> jobFolders_;  // of each album
     QByteArray aria2Input_;
     int begun_ = 0;
     int listing_ = 0;

@@ -74,6 +74,12 @@ private:
     bool Done() const;
     void OnJobThread() const { assert(std::this_thread::get_id() == thread_); }
     AlbumLedger& ledger() { return *ledger_; }
+    // The source an album of the inputs was listed from.
+    int SourceOf(int album) const {
+        return std::clamp(inputs_.albumSources.value(album, 0), 0,
+                          static_cast<int>(jobSources_.size()) - 1);
+    }
+    SourceTally& Tally(int album) { return result_.sources[ledger().at(album).source]; }
 
     // Scheduling.
     void StartRequests();
@@ -121,11 +127,16 @@ private:
     JobView& view_;
     const DownloadJobInputs& inputs_;
     const std::thread::id thread_;
-    NamingJob namingJob_;
+    // One address of the job: its naming values, its folders, its pictures' archive service.
+    struct SourceRun {
+        NamingJob naming;
+        std::unique_ptr<JobFolders> folders;
+        QString service;
+    };
+    std::vector<SourceRun> sources_;
+    QList<JobSource> jobSources_;  // the inputs' sources (one, empty, when none was given)
     JobResult result_;
-    std::unique_ptr<JobFolders> folders_;
     std::unique_ptr<DownloadArchive> archive_;
-    QString service_;  // the archive's name of the albums' service
     std::unique_ptr<SavedPictures> saved_;
     std::unique_ptr<AlbumLedger> ledger_;
     JobScheduler scheduler_;
@@ -145,10 +156,21 @@ DownloadJob::JobRun::JobRun(DownloadJob& job)
       inputs_(job.inputs_),
       thread_(std::this_thread::get_id()),
       scheduler_(job.inputs_.params.threadCount) {
-    namingJob_.rules = inputs_.rules;
-    namingJob_.accountFolder = inputs_.accountFolder;
-    namingJob_.chosenAlbums = static_cast<uint32_t>(inputs_.albums.size());
-    namingJob_.listedAlbums = inputs_.listedAlbums;
+    jobSources_ = inputs_.sources.isEmpty() ? QList<JobSource>{JobSource{}} : inputs_.sources;
+    sources_.resize(static_cast<size_t>(jobSources_.size()));
+    for (qsizetype s = 0; s < jobSources_.size(); ++s) {
+        NamingJob& naming = sources_[static_cast<size_t>(s)].naming;
+        naming.rules = inputs_.rules;
+        naming.accountFolder = jobSources_[s].accountFolder;
+        naming.listedAlbums = jobSources_[s].listedAlbums;
+        sources_[static_cast<size_t>(s)].service = ArchiveServiceOf(jobSources_[s].listType);
+        result_.sources.append({jobSources_[s].address});
+    }
+    for (qsizetype i = 0; i < inputs_.albums.size(); ++i) {
+        const int s = SourceOf(static_cast<int>(i));
+        ++sources_[static_cast<size_t>(s)].naming.chosenAlbums;  // naming code ?6
+        ++result_.sources[s].albums;
+    }
     result_.albums = static_cast<int>(inputs_.albums.size());
     result_.listOnly = ListOnly();
     result_.minSizeKb = inputs_.params.minSizeKb;
@@ -168,17 +190,22 @@ bool DownloadJob::JobRun::PrepareJobFolder() {
     if (!path.endsWith(QLatin1Char('/'))) {
         path += QLatin1Char('/');
     }
-    path += inputs_.accountFolder + inputs_.subFolder;
-    QString error;
-    if (!MakeFolderChain(path, view_, &error)) {
-        view_.ShowMessage(QStringLiteral("请检测设置的保存路径是否有误\n%1").arg(error),
-                          MessageTitle());
-        result_.setupFailed = true;
-        result_.setupError = error;
-        return false;
+    // Each address's albums go where they would go alone: its account and sub folders.
+    for (size_t s = 0; s < sources_.size(); ++s) {
+        const JobSource& source = jobSources_[static_cast<qsizetype>(s)];
+        QString folder = path + source.accountFolder + source.subFolder;
+        QString error;
+        if (!MakeFolderChain(folder, view_, &error)) {
+            view_.ShowMessage(QStringLiteral("请检测设置的保存路径是否有误\n%1").arg(error),
+                              MessageTitle());
+            result_.setupFailed = true;
+            result_.setupError = error;
+            return false;
+        }
+        sources_[s].folders =
+            std::make_unique<JobFolders>(folder, inputs_.folderRecords, source.listType);
     }
-    folders_ = std::make_unique<JobFolders>(path, inputs_.folderRecords, inputs_.listType);
-    job_.SetCurrentAlbumFolder(path);
+    job_.SetCurrentAlbumFolder(sources_.front().folders->jobFolder());
     return true;
 }
 
@@ -197,7 +224,6 @@ bool DownloadJob::JobRun::OpenArchive() {
             QStringLiteral("download archive %1: %2").arg(inputs_.archivePath, error);
         return false;
     }
-    service_ = ArchiveServiceOf(inputs_.listType);
     return true;
 }
 
@@ -247,12 +273,13 @@ JobResult DownloadJob::JobRun::Run() {
     }
     saved_ = std::make_unique<SavedPictures>(archive_.get());
     ledger_ = std::make_unique<AlbumLedger>(
-        AlbumLedger::Effects{view_, inputs_, result_, *saved_, archive_.get(), service_},
-        folders_->jobFolder());
+        AlbumLedger::Effects{view_, inputs_, result_, *saved_, archive_.get()});
     view_.JobStarted(result_.albums);
     if (inputs_.retry.isEmpty()) {
-        for (const ST_PERLISTRECORD& album : inputs_.albums) {
-            ledger().Add(album);
+        for (qsizetype i = 0; i < inputs_.albums.size(); ++i) {
+            const int s = SourceOf(static_cast<int>(i));
+            const SourceRun& source = sources_[static_cast<size_t>(s)];
+            ledger().Add(inputs_.albums[i], s, source.folders->jobFolder(), source.service);
         }
     } else {
         GiveAlbums();
@@ -314,14 +341,15 @@ void DownloadJob::JobRun::GiveAlbums() {
         if (index < 0) {
             ST_PERLISTRECORD record;
             record.strName = failure.albumName;
-            ledger().Add(record);
+            record.strKey = failure.albumKey;
+            ledger().Add(record, 0, failure.albumFolder, failure.service);
             index = ledger().size() - 1;
             byFolder.insert(failure.albumFolder, index);
             AlbumRun& album = ledger().at(index);
             album.given = true;
             album.naming.batch.albumFolder = failure.albumFolder;
             BeginAlbum(ledger().Begin());
-            album.folderBusy = !folders_->Lock(failure.albumFolder);
+            album.folderBusy = !sources_.front().folders->Lock(failure.albumFolder);
         }
         AlbumRun& album = ledger().at(index);
         if (album.folderBusy) {
@@ -436,7 +464,8 @@ void DownloadJob::JobRun::BeginAlbum(int index) {
     }
     album.cursor = job_.makeCursor_
                        ? job_.makeCursor_(album.naming.album)
-                       : MakePictureCursor(inputs_.listType, album.naming.album, inputs_.forumName);
+                       : MakePictureCursor(jobSources_[album.source].listType, album.naming.album,
+                                           jobSources_[album.source].forumName);
     album.pageRequest = album.cursor->NextRequest();
     SetListing(index, AlbumRun::Listing::Ready);
 }
@@ -539,6 +568,7 @@ void DownloadJob::JobRun::PageArrived(int index, bool ok, const UrlResponse& res
 
 void DownloadJob::JobRun::PageFailed(int index, const PageFailure& failure) {
     result_.pageFailures.append(failure);
+    ++Tally(index).pageFailures;
     view_.PageFailed(failure);
     EndListing(index, ListingEnd::PageFailed);
 }
@@ -591,7 +621,8 @@ bool DownloadJob::JobRun::PictureListed(int index, const PictureEntry& entry) {
     if (Stopping()) {
         return false;
     }
-    switch (AddPicture(namingJob_, *folders_, album.naming, entry)) {
+    SourceRun& source = sources_[static_cast<size_t>(album.source)];
+    switch (AddPicture(source.naming, *source.folders, album.naming, entry)) {
         case NamingOutcome::SkipRule:
             album.skipRule = true;
             return false;
@@ -632,8 +663,10 @@ void DownloadJob::JobRun::EndListing(int index, ListingEnd end) {
     }
     if (album.folderBusy) {
         result_.busyAlbums.append({album.naming.album.strName, album.naming.batch.albumFolder});
+        ++Tally(index).busyAlbums;
     }
     if (end == ListingEnd::NeedsLogin) {
+        ++Tally(index).loginAlbums;
         result_.loginAlbums.append(
             {album.naming.album.strName, XiangceVerifyUrl(album.naming.album.strKey)});
     }
@@ -666,7 +699,7 @@ void DownloadJob::JobRun::Plan(int picture) {
     if (archive_) {
         QString error;
         const std::optional<bool> held =
-            archive_->Holds(service_, Planned(life).addresses.value(0), error);
+            archive_->Holds(album.service, Planned(life).addresses.value(0), error);
         if (!held) {
             // An archive that cannot be read: the picture is downloaded as without one.
             result_.ArchiveFailed(inputs_.archivePath, error);
@@ -785,20 +818,24 @@ void DownloadJob::JobRun::Finish(int picture, const PictureEnd& end) {
         return;  // written into a list when the album finishes
     }
     ++ended_;
+    SourceTally& tally = Tally(life.album);
     switch (end.outcome) {
         case PictureOutcome::Saved:
             ++album.saved;
             ++result_.saved;
+            ++tally.saved;
             bytes_ += end.bytes;
             Record(picture, end.bytes);
             break;
         case PictureOutcome::AlreadyOnDisk:
             ++album.saved;
             ++result_.alreadyOnDisk;
+            ++tally.alreadyThere;
             Record(picture, end.bytes);  // a picture renamed into place before a kill
             break;
         case PictureOutcome::AlreadyDownloaded:
             ++result_.alreadyDownloaded;
+            ++tally.alreadyThere;
             break;
         case PictureOutcome::HandedOver:
             ++album.handedOver;
@@ -806,7 +843,9 @@ void DownloadJob::JobRun::Finish(int picture, const PictureEnd& end) {
             break;
         case PictureOutcome::Failed:
             ++album.failed;
-            result_.failures.append({album.naming.album.strName, album.naming.batch.albumFolder,
+            ++tally.failed;
+            result_.failures.append({album.naming.album.strName, album.naming.album.strKey,
+                                     album.service, album.naming.batch.albumFolder,
                                      planned.fileName, end.address, planned.addresses,
                                      planned.extraHeaders, planned.id, end.reason});
             break;
@@ -816,6 +855,7 @@ void DownloadJob::JobRun::Finish(int picture, const PictureEnd& end) {
         case PictureOutcome::Stopped:
             ++album.stopped;
             ++result_.stoppedPictures;
+            ++tally.stopped;
             break;
         case PictureOutcome::Planned:
             break;
@@ -838,7 +878,7 @@ void DownloadJob::JobRun::Record(int picture, qint64 size) {
     AlbumRun& album = ledger().at(life.album);
     const PlannedPicture& planned = Planned(life);
     ArchiveRecord record;
-    record.service = service_;
+    record.service = album.service;
     record.address = planned.addresses.value(0);
     record.albumKey = album.naming.album.strKey;
     record.albumName = album.naming.album.strName;

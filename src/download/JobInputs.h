@@ -11,14 +11,22 @@
 #include <QList>
 #include <QString>
 
+// One address's listing: where its albums go and which lister serves them. Each address of a
+// job gets its folders as it would alone.
+struct JobSource {
+    QString address;            // as given (for the summary)
+    QString accountFolder;      // the listing's account folder: empty or ending with "/"
+    QString subFolder;          // the listing's sub folder: empty or ending with "/"
+    QString forumName;          // the forum name as it stood in the address (forum albums)
+    int listType = -1;          // which picture lister serves its albums (ListType)
+    uint32_t listedAlbums = 0;  // albums in its whole list, chosen or not (naming code ?7)
+};
+
 struct DownloadJobInputs {
     QString savePath;                // the save folder as the user gave it (trimmed by the job)
-    QString accountFolder;           // the listing's account folder: empty or ending with "/"
-    QString subFolder;               // the listing's sub folder: empty or ending with "/"
-    QString forumName;               // the forum name as it stood in the address (forum albums)
-    int listType = -1;               // which picture lister serves the albums (ListType)
+    QList<JobSource> sources;        // the addresses listed (at least one)
     QList<ST_PERLISTRECORD> albums;  // the chosen albums, copied, in job order
-    uint32_t listedAlbums = 0;       // albums in the whole list, chosen or not (naming code ?7)
+    QList<int> albumSources;         // each album's source; empty: all of source 0
     SaveRules rules;                 // the source kind's rules, with the run's overrides
     DownloadParams params;           // the source kind's parameters, with the run's overrides
     int retries = kDefaultRetries;   // tries after the first, per request

@@ -12,6 +12,8 @@
 // again (the window's retry of failed pictures).
 struct PictureFailure {
     QString albumName;
+    QString albumKey;
+    QString service;        // the archive's name of its service
     QString albumFolder;    // ends with "/"
     QString fileName;       // as planned within the album folder
     QString address;        // the address that failed last
@@ -41,6 +43,19 @@ struct LoginAlbum {
     QString url;  // where the login is done
 };
 
+// What became of one address's albums, for its line of the summary.
+struct SourceTally {
+    QString address;
+    int albums = 0;
+    int saved = 0;
+    int alreadyThere = 0;  // in the archive, or on disk with the same bytes
+    int failed = 0;        // pictures, and files of album folders
+    int pageFailures = 0;
+    int loginAlbums = 0;
+    int busyAlbums = 0;
+    int stopped = 0;  // pictures the stop left
+};
+
 struct JobResult {
     int albums = 0;          // albums the job was given
     int listed = 0;          // pictures listed, all albums
@@ -62,6 +77,7 @@ struct JobResult {
     QList<PageFailure> pageFailures;  // list pages that could not be fetched
     QList<BusyAlbum> busyAlbums;      // albums left out: another download writes into their folder
     QList<LoginAlbum> loginAlbums;    // albums not downloaded: they need a login
+    QList<SourceTally> sources;       // per address of the job
     bool listOnly = false;            // address lists were written instead of downloading
     bool stopped = false;             // the user (or an interrupt) stopped the job
     bool setupFailed = false;         // the save folder or the archive was unusable: nothing
