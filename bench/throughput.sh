@@ -152,22 +152,22 @@ for i in $(seq "$RUNS"); do
     done
 done
 
-# Syncs (fsync, fdatasync) per picture, counted by strace in a run of each client's own.
+# Syncs (fsync, fdatasync, syncfs, sync) per picture, counted by strace in a run of each client's own.
 syncs_per_picture() {
     local out="$WORK/strace-$1" dir="$WORK/s$1"
     case "$1" in
         quorvix)
             # shellcheck disable=SC2046
-            strace -f -qq -c -e trace=fsync,fdatasync -o "$out" "$CLI" download "$ADDRESS" \
+            strace -f -qq -c -e trace=fsync,fdatasync,syncfs,sync -o "$out" "$CLI" download "$ADDRESS" \
                 --settings-dir "$WORK/settings" --save "$dir" --threads "$WORKERS" \
                 $(archive_of "$dir") >/dev/null 2>&1
             ;;
         aria2c)
-            strace -f -qq -c -e trace=fsync,fdatasync -o "$out" aria2c -j "$WORKERS" \
+            strace -f -qq -c -e trace=fsync,fdatasync,syncfs,sync -o "$out" aria2c -j "$WORKERS" \
                 -i "$WORK/addresses.txt" -d "$dir" --all-proxy="$http_proxy" "${CA_OPTIONS[@]}" -q
             ;;
     esac
-    awk -v n="$PICTURES" '$NF == "fsync" || $NF == "fdatasync" { calls += $4 }
+    awk -v n="$PICTURES" '$NF == "fsync" || $NF == "fdatasync" || $NF == "syncfs" || $NF == "sync" { calls += $4 }
         END { printf "%.3f", calls / n }' "$out"
 }
 

@@ -145,7 +145,10 @@ void AlbumLedger::FinishDownloaded(AlbumRun& album) {
 }
 
 void AlbumLedger::Flush() {
-    const SavedPictures::Outcome outcome = fx_.saved.Flush();
+    ApplyFlushed(fx_.saved.Flush());
+}
+
+void AlbumLedger::ApplyFlushed(const SavedPictures::Outcome& outcome) {
     for (const SavedPictures::SyncFailure& failure : outcome.failures) {
         AlbumRun& album = at(failure.album);
         if (failure.album < nextToFinish_) {

@@ -103,9 +103,11 @@ public:
     bool SharesFolderWithUnfinished(int index) const;
     // The aria2 input file's entries of the albums finished so far.
     const QByteArray& aria2Input() const { return aria2Input_; }
-    // Syncs the pictures saved since the last flush and commits their rows; a file that does not
-    // reach the disk leaves its album not whole.
+    // Syncs the pictures saved since the last flush and commits their rows (waiting for it); a
+    // file that does not reach the disk leaves its album not whole.
     void Flush();
+    // What a flush found: files that did not reach the disk, rows not committed.
+    void ApplyFlushed(const SavedPictures::Outcome& outcome);
 
 private:
     void Finish(AlbumRun& album);

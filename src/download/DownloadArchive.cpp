@@ -207,7 +207,10 @@ bool DownloadArchive::Prepare(QString& error) {
     return true;
 }
 
+DownloadArchive::DownloadArchive(sqlite3* db) : db_(db) {}
+
 DownloadArchive::~DownloadArchive() {
+    holds_.reset();  // finalized before the connection closes
     sqlite3_close(db_);
 }
 
@@ -217,11 +220,17 @@ QString DownloadArchive::LastError() const {
 
 std::optional<bool> DownloadArchive::Holds(const QString& service, const QString& address,
                                            QString& error) {
-    Statement statement(db_, "SELECT 1 FROM pictures WHERE service = ?1 AND address = ?2");
+    // Asked once per picture listed: prepared once.
+    if (!holds_) {
+        holds_ = std::make_unique<Statement>(
+            db_, "SELECT 1 FROM pictures WHERE service = ?1 AND address = ?2");
+    }
+    Statement& statement = *holds_;
     if (!statement.ok()) {
         error = LastError();
         return std::nullopt;
     }
+    statement.Reset();
     const int step = statement.Bind(1, service).Bind(2, address).Step();
     if (step != SQLITE_ROW && step != SQLITE_DONE) {
         error = LastError();

@@ -78,7 +78,7 @@ public:
 
 private:
     friend class Collection;  // its tables live in the same file
-    explicit DownloadArchive(sqlite3* db) : db_(db) {}
+    explicit DownloadArchive(sqlite3* db);
     enum class Access { Create, Existing, Read };
     static std::unique_ptr<DownloadArchive> OpenFile(const QString& path, Access access,
                                                      QString& error);
@@ -88,6 +88,7 @@ private:
     QString LastError() const;
 
     sqlite3* db_;
+    std::unique_ptr<class Statement> holds_;  // Holds' statement, prepared on first use
 };
 
 // The archive's service name for a list type: album-service pictures and forum pictures are

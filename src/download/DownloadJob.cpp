@@ -271,7 +271,7 @@ JobResult DownloadJob::JobRun::Run() {
     if (!PrepareJobFolder() || !OpenArchive() || !MakeTransport()) {
         return result_;
     }
-    saved_ = std::make_unique<SavedPictures>(archive_.get());
+    saved_ = std::make_unique<SavedPictures>(archive_ ? inputs_.archivePath : QString());
     ledger_ = std::make_unique<AlbumLedger>(
         AlbumLedger::Effects{view_, inputs_, result_, *saved_, archive_.get()});
     view_.JobStarted(result_.albums);
@@ -298,8 +298,9 @@ JobResult DownloadJob::JobRun::Run() {
             transport_->Pump(now);
         }
         if (const auto flush = saved_->NextFlush(); flush && *flush <= now) {
-            Flush();
+            saved_->FlushSoon();  // the job goes on while the disk works
         }
+        ledger().ApplyFlushed(saved_->TakeFinished());
         if (Done()) {
             break;
         }
@@ -885,14 +886,8 @@ void DownloadJob::JobRun::Record(int picture, qint64 size) {
     record.pictureId = planned.id;
     record.path = path;
     record.size = size;
-    record.sha256 = FileSha256(path);
     record.savedAt = QDateTime::currentSecsSinceEpoch();
-    if (record.sha256.isEmpty()) {
-        ++result_.unrecorded;
-        result_.ArchiveFailed(inputs_.archivePath, QStringLiteral("cannot read %1").arg(path));
-        return;
-    }
-    saved_->Add(life.album, path, record);
+    saved_->Add(life.album, path, record);  // its SHA-256 is read when it is flushed
     album.recorded.emplace_back(life.index, planned.fileName);
 }
 

@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -69,6 +71,36 @@ bool SyncToDisk(const QString& path, QString* error) {
     }
     close(fd);
     return true;
+}
+
+QList<std::pair<QString, QString>> SyncAllToDisk(const QStringList& paths) {
+    QHash<dev_t, QStringList> byDevice;
+    for (const QString& path : paths) {
+        struct stat info {};
+        byDevice[::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_dev : 0].append(
+            path);
+    }
+    QList<std::pair<QString, QString>> failures;
+    for (auto it = byDevice.constBegin(); it != byDevice.constEnd(); ++it) {
+        const QStringList& group = it.value();
+        if (it.key() != 0) {
+            const int fd = open(QFile::encodeName(group.first()).constData(), O_RDONLY | O_CLOEXEC);
+            const bool synced = fd >= 0 && syncfs(fd) == 0;
+            if (fd >= 0) {
+                close(fd);
+            }
+            if (synced) {
+                continue;
+            }
+        }
+        for (const QString& path : group) {  // one by one: which of them did not reach the disk
+            QString error;
+            if (!SyncToDisk(path, &error)) {
+                failures.append({path, error});
+            }
+        }
+    }
+    return failures;
 }
 
 bool SameBytes(const QString& first, const QString& second) {
