@@ -70,7 +70,8 @@ void AlbumLedger::Finish(AlbumRun& album) {
     if (!album.naming.failedFile.isEmpty()) {
         FileFailed(album, album.naming.failedFile, album.naming.failedReason);
     }
-    if (batch.size() > 0) {
+    bool marked = false;
+    if (batch.size() > 0 && !fx_.inputs.simulate) {  // a dry run writes nothing
         if (!fx_.inputs.aria2Input.isEmpty()) {
             // The logins as they are now: one made during the job applies to later albums.
             const QList<StoredCookie> cookies = CookieShare::AllCookies();
@@ -80,9 +81,12 @@ void AlbumLedger::Finish(AlbumRun& album) {
         } else if (fx_.inputs.rules.optionFlags & OPT_LIST_ONLY) {
             WriteAddressList(album);
         } else {
-            FinishDownloaded(album);
+            marked = FinishDownloaded(album);
         }
     }
+    fx_.view.AlbumEnded({album.position, album.naming.album.strName, batch.albumFolder,
+                         album.listed(), album.saved, album.failed, Seconds(album), marked,
+                         album.end});
     // What the album still holds is no longer needed.
     batch.pictures = {};
     batch.foldedNames = {};
@@ -104,20 +108,25 @@ void AlbumLedger::WriteAddressList(AlbumRun& album) {
     }
 }
 
-void AlbumLedger::FinishDownloaded(AlbumRun& album) {
+qint64 AlbumLedger::Seconds(const AlbumRun& album) {
+    return std::chrono::duration_cast<std::chrono::seconds>(AlbumRun::Clock::now() - album.began)
+        .count();
+}
+
+bool AlbumLedger::FinishDownloaded(AlbumRun& album) {
     DownloadBatch& batch = album.naming.batch;
     const bool whole = album.Whole() && !album.given;
-    const qint64 seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(AlbumRun::Clock::now() - album.began)
-            .count();
     fx_.view.AlbumFinished({album.position, album.naming.album.strName, batch.albumFolder,
-                            album.listed(), album.saved, album.failed, seconds, whole, album.end});
+                            album.listed(), album.saved, album.failed, Seconds(album), whole,
+                            album.end});
+    bool marked = false;
     if (whole) {
         // The marker says the album is whole: its pictures reach the disk first.
         Flush();
         QString reason;
-        if (!WriteDownloadedMarker(batch.pictures.front().AddressEntry(), batch.albumFolder,
-                                   &reason)) {
+        marked = WriteDownloadedMarker(batch.pictures.front().AddressEntry(), batch.albumFolder,
+                                       &reason);
+        if (!marked) {
             FileFailed(album, MarkerPath(batch.albumFolder), reason);
         }
     }
@@ -130,6 +139,7 @@ void AlbumLedger::FinishDownloaded(AlbumRun& album) {
     if (options & OPT_FIX_ORDER) {
         FixPictureOrder(batch);
     }
+    return marked;
 }
 
 void AlbumLedger::Flush() {
