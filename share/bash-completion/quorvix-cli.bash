@@ -49,7 +49,8 @@ _quorvix_cli() {
 
     if [[ $cur == -* ]]; then
         case ${words[1]} in
-            list) COMPREPLY=($(compgen -W "$common --json" -- "$cur")) ;;
+            list) COMPREPLY=($(compgen -W "$common --json --limit-rate --sleep-request --proxy
+                --user-agent" -- "$cur")) ;;
             download) COMPREPLY=($(compgen -W "$common $download" -- "$cur")) ;;
             archive) COMPREPLY=($(compgen -W "--json --forget-missing --help" -- "$cur")) ;;
             settings) COMPREPLY=($(compgen -W "--kind --json --settings-dir --help" -- "$cur")) ;;

@@ -1,6 +1,7 @@
 #include "cli/CliText.h"
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
+#include "cli/DownloadOptions.h"
 #include "cli/Interrupts.h"
 #include "cli/Session.h"
 #include "cli/StandardOutput.h"
@@ -49,6 +50,7 @@ int RunListCommand(const QStringList& arguments) {
                 "Prints one line per album: number, name, picture count, remark."));
     parser.addPositionalArgument(QStringLiteral("ADDRESS"),
                                  Cli::tr("Address of the album page or forum photo page."));
+    AddDownloadOptions(parser, kRequestOptions);
     AddCommonOptions(parser);
     parser.addOption({QStringLiteral("json"),
                       Cli::tr("Print one JSON array of {index, name, key, cover, count, remark} "
@@ -59,7 +61,9 @@ int RunListCommand(const QStringList& arguments) {
         return status;
     }
     CommonOptions options;
-    if (!ReadCommonOptions(parser, "list", options)) {
+    DownloadOptions requests;
+    if (!ReadCommonOptions(parser, "list", options) ||
+        !ReadDownloadOptions(parser, "list", requests, kRequestOptions)) {
         return EXIT_USAGE;
     }
     if (parser.positionalArguments().size() != 1) {
@@ -75,6 +79,7 @@ int RunListCommand(const QStringList& arguments) {
     if (!ApplyCommonOptions(options, session, "list")) {
         return EXIT_USAGE;
     }
+    ApplyRequestOptions(requests);
     const ListingSummary listing = session.ListAlbums();
     if (const int interrupted = Interrupts::ExitStatus()) {
         return interrupted;
