@@ -6,6 +6,10 @@
 #include "support/TempDir.h"
 #include "support/TestTls.h"
 
+#include <QDateTime>
+#include <QDirIterator>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -43,7 +47,7 @@ protected:
 };
 
 // 12 pictures of 256 KiB through 4 transfers at 1 MiB/s together: three seconds from the first
-// picture request to the end, within 10 %.
+// picture request to the last byte written, within 10 %.
 TEST_F(PoliteRequests, LimitRateHoldsForAllTransfersTogether) {
     FakeOptions options;
     options.pictureBytes = 256 * 1024;
@@ -52,11 +56,24 @@ TEST_F(PoliteRequests, LimitRateHoldsForAllTransfersTogether) {
         Download(QStringLiteral("gen-1x12"), {QStringLiteral("--limit-rate"), QStringLiteral("1M"),
                                               QStringLiteral("--threads"), QStringLiteral("4")}),
         service.proxyUrl());
-    const Clock::time_point ended = Clock::now();
     ASSERT_EQ(result.exitCode, 0) << result.err.constData();
     const std::vector<Clock::time_point> pictures = Arrivals(service, "imgsrc.baidu.com");
     ASSERT_EQ(pictures.size(), 12u);
-    const double seconds = std::chrono::duration<double>(ended - pictures.front()).count();
+    // The last byte: the newest picture file's time (the program's own start and end, slow
+    // under sanitizers, stay out), on the steady clock.
+    QDateTime lastWrite;
+    QDirIterator files(save.path(), {QStringLiteral("*.jpg")}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    int count = 0;
+    while (files.hasNext()) {
+        lastWrite = std::max(lastWrite, QFileInfo(files.next()).lastModified());
+        ++count;
+    }
+    ASSERT_EQ(count, 12);
+    const auto sinceWrite =
+        std::chrono::milliseconds(lastWrite.msecsTo(QDateTime::currentDateTime()));
+    const double seconds =
+        std::chrono::duration<double>(Clock::now() - sinceWrite - pictures.front()).count();
     const double rate = 12.0 * 256 * 1024 / seconds / (1024 * 1024);
     EXPECT_NEAR(rate, 1.0, 0.1) << seconds << " s";
 }
