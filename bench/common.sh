@@ -10,6 +10,8 @@ FAKE="$BUILD/tests/fakeservice/quorvix-fakeservice"
 RUNS="${RUNS:-3}"
 FAKE_PID=""
 WORK=""
+# quorvix-cli's terminal speaks the locale's language; the scripts read its English lines.
+export LC_ALL=C.UTF-8 LANGUAGE=
 
 # Installs the Debian packages of the given commands when a command is missing ("cmd:package").
 need_tools() {

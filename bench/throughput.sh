@@ -104,7 +104,7 @@ run_quorvix() {
     timed "$WORK/q$1.t" "$CLI" download "$ADDRESS" --settings-dir "$WORK/settings" \
         --save "$dir" --threads "$WORKERS" $(archive_of "$dir") 2>&1 >/dev/null |
         while IFS= read -r line; do
-            if [ "$line" = "已开始下载图片" ]; then
+            if [ "$line" = "Downloading pictures" ]; then
                 echo "$EPOCHREALTIME"
             fi
         done >"$WORK/q$1.began"

@@ -8,12 +8,12 @@ set -euo pipefail
 packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
-    qt6-translations-l10n libqt6svg6
+    qt6-l10n-tools qt6-translations-l10n libqt6svg6
     qt6-webengine-dev libqt6webenginecore6-bin
     libcurl4-openssl-dev zlib1g-dev libsqlite3-dev
     libgtest-dev libgmock-dev libssl-dev
     fonts-noto-cjk
-    appstream desktop-file-utils man-db systemd
+    appstream desktop-file-utils man-db systemd bash-completion
     aria2
 )
 if [ "${1:-}" = "--fuzz" ]; then

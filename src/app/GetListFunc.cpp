@@ -9,24 +9,36 @@
 #include "sources/XiangceAlbums.h"
 #include "text/StringCtrl.h"
 
+#include <QCoreApplication>
+
 #include <new>
 
 namespace {
 
+// The window's texts; the terminal shows them in its language (see the translations of the
+// command-line program).
 QString BadAddressMessage() {
-    return QStringLiteral("请输入正确的相册地址（以 http:// 开头）");
+    return QCoreApplication::translate("Quorvix",
+                                       "请输入正确的相册地址（以 http:// 或 https:// 开头）");
 }
 // An address of no form the listers serve, with the forms that work.
 QString UnknownFormMessage() {
-    return QStringLiteral(
+    return QCoreApplication::translate(
+        "Quorvix",
         "无法识别这个相册地址。可以获取相册的地址：\n"
         "贴吧相册：https://tieba.baidu.com/photo/g?kw=吧名（或 "
         "https://tieba.baidu.com/f?kw=吧名）\n"
         "贴吧帖子的图片：https://tieba.baidu.com/photo/p?kw=吧名&tid=帖子号\n"
         "百度相册：https://xiangce.baidu.com/u/用户名");
 }
+// A post's own page: its pictures are listed from its picture page.
+QString PostLinkMessage() {
+    return QCoreApplication::translate("Quorvix",
+                                       "这是帖子本身的地址。请打开帖子的图片页，使用它的地址：\n"
+                                       "https://tieba.baidu.com/photo/p?kw=吧名&tid=帖子号");
+}
 QString MessageTitle() {
-    return QStringLiteral("提示");
+    return QCoreApplication::translate("Quorvix", "提示");
 }
 
 // Where the listers put what they find: the album list and the grid.
@@ -40,7 +52,8 @@ public:
                 const int length = harvest_.albums.AddAlbum(record);
                 harvest_.view().AddGridRow(length - 1);
             } catch (const std::bad_alloc&) {
-                harvest_.view().ShowMessage(QStringLiteral("内存分配失败"), QString());
+                harvest_.view().ShowMessage(QCoreApplication::translate("Quorvix", "内存分配失败"),
+                                            QString());
             }
         }
         return !StopRequested();
@@ -176,18 +189,28 @@ void GetListFunc(Harvest& harvest) {
         }
         // An address of another recognised service was taken for the album service and a user
         // name cut out of its page: such an address is said to be unsupported, not guessed at.
-        const int service = ServiceOfHost(address);
-        if (service >= 0 && service != kBaiduKind) {
-            summary.unsupportedKind = service;
-        } else if (!IsListableAddress(address)) {
-            view.ShowMessage(UnknownFormMessage(), MessageTitle());
-            summary.refused = true;
-        } else if (harvest.nSourceKind.load() == kBaiduKind) {
-            const ListingResult result = RunLister(harvest, address, startDownload);
-            summary.stopped = result.end == ListingEnd::Stopped;
-            if (result.end == ListingEnd::PageFailed) {
-                summary.failure = result.failure;
-            }
+        switch (JudgeAddressForm(address)) {
+            case AddressForm::OtherService:
+                summary.unsupportedKind = ServiceOfHost(address);
+                break;
+            case AddressForm::PostLink:
+                view.ShowMessage(PostLinkMessage(), MessageTitle());
+                summary.refused = true;
+                break;
+            case AddressForm::NoScheme:
+            case AddressForm::UnknownForm:
+                view.ShowMessage(UnknownFormMessage(), MessageTitle());
+                summary.refused = true;
+                break;
+            case AddressForm::Listable:
+                if (harvest.nSourceKind.load() == kBaiduKind) {
+                    const ListingResult result = RunLister(harvest, address, startDownload);
+                    summary.stopped = result.end == ListingEnd::Stopped;
+                    if (result.end == ListingEnd::PageFailed) {
+                        summary.failure = result.failure;
+                    }
+                }
+                break;
         }
     }
     FinishListing(harvest, summary, startDownload);

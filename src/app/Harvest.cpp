@@ -4,6 +4,7 @@
 #include "app/LinuxSettings.h"
 #include "app/SettingsFolder.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <system_error>
 
@@ -68,7 +69,8 @@ void Harvest::SettingsNotSaved(const QString& error) {
     if (error.isEmpty() || view_ == nullptr || settingsWarned_.exchange(true)) {
         return;
     }
-    view_->ShowMessage(QStringLiteral("设置无法保存：%1").arg(error), QStringLiteral("提示"));
+    view_->ShowMessage(QCoreApplication::translate("Quorvix", "设置无法保存：%1").arg(error),
+                       QCoreApplication::translate("Quorvix", "提示"));
 }
 
 ExtensionSettings Harvest::Extensions() const {
@@ -225,7 +227,8 @@ bool Harvest::DownloadCommand() {
     albums.nSelected = static_cast<uint32_t>(inputs.albums.size());
     if (inputs.albums.isEmpty()) {
         jobState = JOB_IDLE;  // nothing to do: no job starts
-        view().ShowMessage(QStringLiteral("请先选择要下载的相册"), QStringLiteral("提示"));
+        view().ShowMessage(QCoreApplication::translate("Quorvix", "请先选择要下载的相册"),
+                           QCoreApplication::translate("Quorvix", "提示"));
         return true;
     }
     return StartDownloadJob(std::move(inputs));

@@ -1,9 +1,11 @@
 // quorvix-cli archive FILE: what a download archive holds, per album, and the removal of the
 // records whose files are gone.
 
+#include "cli/CliText.h"
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
 #include "cli/Interrupts.h"
+#include "cli/StandardOutput.h"
 #include "cli/TerminalText.h"
 #include "download/DownloadArchive.h"
 
@@ -26,18 +28,23 @@ void PrintCounts(const QList<ArchiveAlbumCount>& counts, bool json) {
                                      {QStringLiteral("pictures"), album.pictures},
                                      {QStringLiteral("bytes"), album.bytes}});
         }
-        std::fputs(QJsonDocument(array).toJson(QJsonDocument::Indented).constData(), stdout);
+        StandardOutput::Write(QJsonDocument(array).toJson(QJsonDocument::Indented));
         return;
     }
     int pictures = 0;
     qint64 bytes = 0;
+    QByteArray table;
     for (const ArchiveAlbumCount& album : counts) {
-        std::printf("%s\t%s\t%d\t%lld\n", qPrintable(album.service),
-                    qPrintable(TerminalSafe(album.albumName)), album.pictures,
-                    static_cast<long long>(album.bytes));
+        table += QStringLiteral("%1\t%2\t%3\t%4\n")
+                     .arg(album.service, TerminalSafe(album.albumName))
+                     .arg(album.pictures)
+                     .arg(album.bytes)
+                     .toUtf8();
         pictures += album.pictures;
         bytes += album.bytes;
     }
+    StandardOutput::Write(table);
+    // Stays English in every locale: scripts read it.
     std::fprintf(stderr, "Albums: %lld, pictures: %d, bytes: %lld\n",
                  static_cast<long long>(counts.size()), pictures, static_cast<long long>(bytes));
 }
@@ -46,25 +53,27 @@ void PrintCounts(const QList<ArchiveAlbumCount>& counts, bool json) {
 
 int RunArchiveCommand(const QStringList& arguments) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "Show what a download archive holds: one line per album with its service, name,\n"
-        "pictures and bytes. --forget-missing first drops the records whose files no longer\n"
-        "exist, so that the next download fetches those pictures again."));
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The archive."));
+    parser.setApplicationDescription(
+        Cli::tr("Show what a download archive holds: one line per album with its service, "
+                "name,\npictures and bytes. --forget-missing first drops the records whose "
+                "files no longer\nexist, so that the next download fetches those pictures "
+                "again."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), Cli::tr("The archive."));
     parser.addOptions({
         {QStringLiteral("json"),
-         QStringLiteral("Print a JSON array of {service, key, name, pictures, bytes}.")},
+         Cli::tr("Print a JSON array of {service, key, name, pictures, bytes}.")},
         {QStringLiteral("forget-missing"),
-         QStringLiteral("Drop the records whose files no longer exist, and say how many.")},
+         Cli::tr("Drop the records whose files no longer exist, and say how many.")},
         {{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("help-all")},
-         QStringLiteral("Show this help.")},
+         Cli::tr("Show this help.")},
     });
-    if (const int status = ParseCommand(parser, arguments, "quorvix-cli archive [options] FILE");
+    if (const int status =
+            ParseCommand(parser, arguments, Cli::tr("quorvix-cli archive [options] FILE"));
         status >= 0) {
         return status;
     }
     if (parser.positionalArguments().size() != 1) {
-        std::fprintf(stderr, "quorvix-cli archive: give one FILE (see --help)\n");
+        Complain("archive", Cli::tr("give one FILE (see --help)"));
         return EXIT_USAGE;
     }
     const QString path = parser.positionalArguments().first();
@@ -75,8 +84,7 @@ int RunArchiveCommand(const QStringList& arguments) {
             ? DownloadArchive::OpenExisting(path, error)
             : DownloadArchive::OpenForReading(path, error);
     if (!archive) {
-        std::fprintf(stderr, "quorvix-cli archive: %s: %s\n", qPrintable(TerminalSafe(path)),
-                     qPrintable(TerminalSafe(error)));
+        Complain("archive", QStringLiteral("%1: %2").arg(path, error));
         return EXIT_USAGE;
     }
     if (parser.isSet(QStringLiteral("forget-missing"))) {
@@ -84,20 +92,18 @@ int RunArchiveCommand(const QStringList& arguments) {
         const int forgotten = archive->ForgetMissing(
             error, [] { return Interrupts::ExitStatus() != 0; }, &stopped);
         if (stopped) {
-            std::fprintf(stderr, "Stopped: nothing was forgotten.\n");
+            PrintError(Cli::tr("Stopped: nothing was forgotten."));
             return Interrupts::ExitStatus();
         }
         if (forgotten < 0) {
-            std::fprintf(stderr, "quorvix-cli archive: %s: %s\n", qPrintable(TerminalSafe(path)),
-                         qPrintable(TerminalSafe(error)));
+            Complain("archive", QStringLiteral("%1: %2").arg(path, error));
             return EXIT_USAGE;
         }
-        std::fprintf(stderr, "Forgot %d pictures whose files are missing.\n", forgotten);
+        PrintError(Cli::tr("Forgot %1 pictures whose files are missing.").arg(forgotten));
     }
     const std::optional<QList<ArchiveAlbumCount>> counts = archive->Counts(error);
     if (!counts) {
-        std::fprintf(stderr, "quorvix-cli archive: %s: %s\n", qPrintable(TerminalSafe(path)),
-                     qPrintable(TerminalSafe(error)));
+        Complain("archive", QStringLiteral("%1: %2").arg(path, error));
         return EXIT_USAGE;
     }
     PrintCounts(*counts, parser.isSet(QStringLiteral("json")));

@@ -1,7 +1,9 @@
 #include "cli/CommonOptions.h"
 
+#include "cli/CliText.h"
 #include "cli/Commands.h"
 #include "cli/Session.h"
+#include "cli/StandardOutput.h"
 #include "cli/TerminalText.h"
 #include "net/CaCertificates.h"
 #include "net/CookieShare.h"
@@ -12,45 +14,48 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
-
-const char kExitStatusHelp[] =
-    "Exit status:\n"
-    "  0    done: everything listed was saved, or skipped by the skip rule or the size\n"
-    "       filter, or there was nothing new\n"
-    "  1    usage or setup error: a bad option, an unusable save folder, a file or program\n"
-    "       that cannot be used, an address that is not one\n"
-    "  2    the address lists no album\n"
-    "  3    some pictures were not saved\n"
-    "  4    a page needed for the listing could not be fetched: the listing is incomplete\n"
-    "       (wins over 3 and 2)\n"
-    "  5    the address belongs to a recognised service that has no lister\n"
-    "  130  interrupted by SIGINT, 143 by SIGTERM (the job stopped as by the stop command)\n";
+QString ExitStatusHelp() {
+    return Cli::tr(
+        "Exit status:\n"
+        "  0    done: everything listed was saved, or skipped by the skip rule or the size\n"
+        "       filter, or there was nothing new\n"
+        "  1    usage or setup error: a bad option, an unusable save folder, a file or program\n"
+        "       that cannot be used, an address of no known form, output that cannot be\n"
+        "       written (standard output, --json, --aria2-input)\n"
+        "  2    the address lists no album\n"
+        "  3    some pictures were not saved, or a file in an album folder could not be\n"
+        "       written\n"
+        "  4    a page needed for the listing could not be fetched, or an album needs a login\n"
+        "       that was not given: the download is incomplete (wins over 3 and 2)\n"
+        "  5    the address belongs to a recognised service that has no lister\n"
+        "  130  interrupted by SIGINT, 143 by SIGTERM (the job stopped as by the stop command)\n");
+}
 
 void AddCommonOptions(QCommandLineParser& parser) {
     parser.addOptions({
         {QStringLiteral("settings-dir"),
-         QStringLiteral("Folder of soft.dat and the cookie file (default: soft.dat in the current "
-                        "folder, else ~/.config/quorvix)."),
+         Cli::tr("Folder of soft.dat and the cookie file (default: soft.dat in the current "
+                 "folder, else ~/.config/quorvix)."),
          QStringLiteral("DIR")},
         {QStringLiteral("cookies"),
-         QStringLiteral("Import a Netscape cookies.txt (as browsers export it) into the kept "
-                        "cookie store first, as a login in the window would."),
+         Cli::tr("Import a Netscape cookies.txt (as browsers export it) into the kept cookie "
+                 "store first, as a login in the window would; the cookies are kept for later "
+                 "runs."),
          QStringLiteral("FILE")},
         {QStringLiteral("ca-certificate"),
-         QStringLiteral("Trust the CAs of this PEM file besides the system's, for a proxy that "
-                        "re-signs the connections it carries (default: $QUORVIX_CA_BUNDLE)."),
+         Cli::tr("Trust the CAs of this PEM file besides the system's, for a proxy that "
+                 "re-signs the connections it carries (default: $QUORVIX_CA_BUNDLE)."),
          QStringLiteral("FILE")},
         {QStringLiteral("retries"),
-         QStringLiteral("Tries after the first for a request that failed on the way: a connection "
-                        "failure, reset or time-out, a 5xx answer (0 to 10, default 3)."),
+         Cli::tr("Tries after the first for a request that failed on the way: a connection "
+                 "failure, reset or time-out, a 5xx answer (0 to 10, default 3)."),
          QStringLiteral("N")},
         {{QStringLiteral("q"), QStringLiteral("quiet")},
-         QStringLiteral("Print only errors and the summary.")},
+         Cli::tr("Print only errors and the summary.")},
         {{QStringLiteral("v"), QStringLiteral("verbose")},
-         QStringLiteral("Print each request and its outcome (cookies shown as ***).")},
+         Cli::tr("Print each request and its outcome (cookies shown as ***).")},
         {{QStringLiteral("h"), QStringLiteral("help"), QStringLiteral("help-all")},
-         QStringLiteral("Show this help.")},
+         Cli::tr("Show this help.")},
     });
 }
 
@@ -61,7 +66,7 @@ bool ReadCommonOptions(const QCommandLineParser& parser, const char* command, Co
     out.quiet = parser.isSet(QStringLiteral("quiet"));
     out.verbose = parser.isSet(QStringLiteral("verbose"));
     if (out.quiet && out.verbose) {
-        std::fprintf(stderr, "quorvix-cli %s: --quiet and --verbose exclude each other\n", command);
+        Complain(command, Cli::tr("--quiet and --verbose exclude each other"));
         return false;
     }
     out.retries = kDefaultRetries;
@@ -69,24 +74,25 @@ bool ReadCommonOptions(const QCommandLineParser& parser, const char* command, Co
         bool ok = false;
         out.retries = parser.value(QStringLiteral("retries")).toInt(&ok);
         if (!ok || out.retries < 0 || out.retries > kMostRetries) {
-            std::fprintf(stderr, "quorvix-cli %s: --retries must be a number from 0 to %d\n",
-                         command, kMostRetries);
+            Complain(command, Cli::tr("--retries must be a number from 0 to %1").arg(kMostRetries));
             return false;
         }
     }
     return true;
 }
 
-int ParseCommand(QCommandLineParser& parser, const QStringList& arguments, const char* usage) {
+int ParseCommand(QCommandLineParser& parser, const QStringList& arguments, const QString& usage) {
     if (!parser.parse(QStringList{QStringLiteral("quorvix-cli")} + arguments)) {
-        std::fprintf(stderr, "quorvix-cli: %s (see --help)\n", qPrintable(parser.errorText()));
+        PrintError(Cli::tr("quorvix-cli: %1 (see --help)").arg(parser.errorText()));
         return EXIT_USAGE;
     }
     if (parser.isSet(QStringLiteral("help"))) {
         // Qt's own first line names the program without its command: ours replaces it.
         QString help = parser.helpText();
         help = help.mid(help.indexOf(QLatin1Char('\n')) + 1);
-        std::printf("Usage: %s\n\n%s\n%s", usage, qPrintable(help), kExitStatusHelp);
+        StandardOutput::Write((Cli::tr("Usage: %1").arg(usage) + QStringLiteral("\n\n") + help +
+                               QLatin1Char('\n') + ExitStatusHelp())
+                                  .toUtf8());
         return EXIT_DONE;
     }
     return -1;
@@ -106,16 +112,77 @@ bool UseCaCertificateFile(const QString& option, const char* command) {
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "quorvix-cli %s: cannot read the CA certificates %s (%s): %s\n",
-                     command, qPrintable(TerminalSafe(path)),
-                     option.isEmpty() ? "QUORVIX_CA_BUNDLE" : "--ca-certificate",
-                     qPrintable(file.errorString()));
+        Complain(command, Cli::tr("cannot read the CA certificates %1 (%2): %3")
+                              .arg(path,
+                                   option.isEmpty() ? QStringLiteral("QUORVIX_CA_BUNDLE")
+                                                    : QStringLiteral("--ca-certificate"),
+                                   file.errorString()));
         return false;
     }
     return true;
 }
 
+QString WorkingForms() {
+    return Cli::tr(
+        "these addresses list albums:\n"
+        "  https://tieba.baidu.com/photo/g?kw=FORUM (or .../f?kw=FORUM)\n"
+        "  https://tieba.baidu.com/photo/p?kw=FORUM&tid=POST\n"
+        "  https://xiangce.baidu.com/u/USER\n"
+        "  (http:// works as well)");
+}
+
+// The services in the order of the source kinds.
+QString ServiceName(int kind) {
+    switch (kind) {
+        case 0:
+            return Cli::tr("QQ albums");
+        case 1:
+            return Cli::tr("Baidu albums and Tieba");
+        case 2:
+            return Cli::tr("NetEase albums");
+        case 3:
+            return Cli::tr("Renren albums");
+        case 4:
+            return Cli::tr("Sina Weibo albums");
+        case 5:
+            return Cli::tr("56 albums");
+        case 6:
+            return Cli::tr("POCO albums");
+        case 7:
+            return Cli::tr("Yupoo albums");
+        case 8:
+            return Cli::tr("51 albums");
+        case 9:
+            return Cli::tr("ZOL albums");
+        case 10:
+            return Cli::tr("PChome albums");
+        case 11:
+            return Cli::tr("Taobao, Tmall and 1688");
+        case 12:
+            return Cli::tr("Moko albums");
+        case 13:
+            return Cli::tr("Babytree albums");
+        case 14:
+            return Cli::tr("PConline albums");
+        case 15:
+            return Cli::tr("Hupu albums");
+        default:
+            return SourceKinds().value(kind).displayText;
+    }
+}
+
+int UnsupportedService(int kind, const char* command) {
+    Complain(command, Cli::tr("addresses of %1 are recognised but not supported yet: only the "
+                              "Baidu photo albums and Tieba forums can be listed")
+                          .arg(ServiceName(kind)));
+    return EXIT_UNSUPPORTED;
+}
+
 }  // namespace
+
+QString ServiceNameOf(int kind) {
+    return ServiceName(kind);
+}
 
 bool ApplyCommonOptions(const CommonOptions& options, CliSession& session, const char* command) {
     session.view.SetVerbosity(options.quiet     ? TerminalView::Verbosity::Quiet
@@ -131,13 +198,12 @@ bool ApplyCommonOptions(const CommonOptions& options, CliSession& session, const
     QString error;
     const int taken = ImportCookieFile(options.cookies, error);
     if (taken < 0) {
-        std::fprintf(stderr, "quorvix-cli %s: cannot import %s: %s\n", command,
-                     qPrintable(TerminalSafe(options.cookies)), qPrintable(error));
+        Complain(command, Cli::tr("cannot import %1: %2").arg(options.cookies, error));
         return false;
     }
     if (!options.quiet) {
-        std::fprintf(stderr, "%d cookies imported from %s\n", taken,
-                     qPrintable(TerminalSafe(options.cookies)));
+        PrintError(
+            Cli::tr("%1 cookies imported from %2").arg(taken).arg(TerminalSafe(options.cookies)));
     }
     return true;
 }
@@ -156,28 +222,41 @@ int ImportCookieFile(const QString& path, QString& error) {
         }
     }
     if (!CookieShare::SaveCookies()) {
-        error = QStringLiteral("the kept cookie file cannot be written");
+        error = Cli::tr("the kept cookie file cannot be written");
         return -1;
     }
     return taken;
 }
 
+int CheckAddress(const QString& address, const char* command) {
+    switch (JudgeAddressForm(address)) {
+        case AddressForm::NoScheme:
+            Complain(command,
+                     Cli::tr("an address starts with http:// or https://; %1").arg(WorkingForms()));
+            return EXIT_USAGE;
+        case AddressForm::OtherService:
+            return UnsupportedService(ServiceOfHost(address.trimmed()), command);
+        case AddressForm::PostLink:
+            Complain(command, Cli::tr("this is a forum post's own page: open the post's "
+                                      "pictures and give the address of that page,\n"
+                                      "  https://tieba.baidu.com/photo/p?kw=FORUM&tid=POST"));
+            return EXIT_USAGE;
+        case AddressForm::UnknownForm:
+            Complain(command, Cli::tr("not an address that lists albums; %1").arg(WorkingForms()));
+            return EXIT_USAGE;
+        case AddressForm::Listable:
+            break;
+    }
+    return -1;
+}
+
 int ListingExitStatus(const ListingSummary& summary, const char* command) {
     if (summary.refused) {
-        std::fprintf(stderr,
-                     "quorvix-cli %s: not an address that lists albums; these do:\n"
-                     "  https://tieba.baidu.com/photo/g?kw=FORUM (or .../f?kw=FORUM)\n"
-                     "  https://tieba.baidu.com/photo/p?kw=FORUM&tid=POST\n"
-                     "  https://xiangce.baidu.com/u/USER\n",
-                     command);
+        Complain(command, Cli::tr("not an address that lists albums; %1").arg(WorkingForms()));
         return EXIT_USAGE;
     }
     if (summary.unsupportedKind >= 0) {
-        std::fprintf(stderr,
-                     "quorvix-cli %s: addresses of %s are recognised but not supported yet: only "
-                     "the Baidu photo albums and Tieba forums can be listed\n",
-                     command, qPrintable(SourceKinds().value(summary.unsupportedKind).displayText));
-        return EXIT_UNSUPPORTED;
+        return UnsupportedService(summary.unsupportedKind, command);
     }
     if (summary.albums == 0) {
         return summary.failure ? EXIT_INCOMPLETE : EXIT_NOTHING;

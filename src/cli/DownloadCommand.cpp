@@ -1,214 +1,59 @@
+// quorvix-cli download: lists the albums of an address, then downloads the chosen ones (or only
+// plans them, --simulate). Every option is checked, and the address judged, before any request.
+
+#include "cli/CliText.h"
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
+#include "cli/DownloadOptions.h"
 #include "cli/Interrupts.h"
+#include "cli/JsonLines.h"
+#include "cli/SaveFolder.h"
 #include "cli/Session.h"
+#include "cli/StandardOutput.h"
 #include "cli/TerminalText.h"
 #include "cli/TransferOptions.h"
 #include "sources/SourceKinds.h"
 
 #include <QCommandLineParser>
-#include <QDir>
-#include <QTemporaryFile>
 
 #include <cstdio>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 namespace {
 
-// The option bits a run can switch on (--NAME) and off (--no-NAME).
-struct OptionBit {
-    const char* name;
-    uint16_t bit;
-    const char* help;
-};
-const OptionBit kOptionBits[] = {
-    {"list-only", OPT_LIST_ONLY, "Write each album's address list (.lst) instead of downloading."},
-    {"skip-downloaded", OPT_SKIP_DOWNLOADED,
-     "Stop listing an album at the first picture of its previous download."},
-    {"source-names", OPT_SOURCE_NAMES,
-     "Write each picture's original name to the album's .txt file."},
-    {"fix-format", OPT_FIX_FORMAT, "Rename pictures to the extension their bytes show."},
-    {"fix-order", OPT_FIX_ORDER, "Give pictures file times that sort in album order."},
-};
+constexpr char kCommand[] = "download";
 
 void AddOptions(QCommandLineParser& parser) {
-    parser.setApplicationDescription(QStringLiteral(
-        "List the albums of an address, then download the chosen ones into the save folder, one\n"
-        "sub-folder per album, with the rules and options of soft.dat (what the window's menu\n"
-        "sets). The options below change them for this run only; nothing is saved."));
+    parser.setApplicationDescription(
+        Cli::tr("List the albums of an address, then download the chosen ones into the save "
+                "folder, one\nsub-folder per album, with the rules and options of soft.dat "
+                "(what the window's menu\nsets). The options below change them for this run "
+                "only; nothing is saved. Each saved\npicture's path is printed on standard "
+                "output; progress and messages go to standard error."));
     parser.addPositionalArgument(QStringLiteral("ADDRESS"),
-                                 QStringLiteral("Address of the album page or forum photo page."));
-    parser.addOptions({
-        {QStringLiteral("save"), QStringLiteral("Save folder (required)."), QStringLiteral("DIR")},
-        {QStringLiteral("albums"),
-         QStringLiteral("Albums by their numbers in the list: all (default), or N,N-M,..."),
-         QStringLiteral("LIST"), QStringLiteral("all")},
-        {QStringLiteral("match"),
-         QStringLiteral("Only albums whose names contain TEXT (letter case counts), as the "
-                        "window's filter; with --albums, albums that meet both."),
-         QStringLiteral("TEXT")},
-        {QStringLiteral("defaults"),
-         QStringLiteral("Use the built-in naming rules, options and parameters instead of those "
-                        "in soft.dat.")},
-        {QStringLiteral("threads"), QStringLiteral("Parallel requests, 1 to 15."),
-         QStringLiteral("N")},
-        {QStringLiteral("timeout"),
-         QStringLiteral("Seconds without progress before a picture fails, at least 10."),
-         QStringLiteral("S")},
-        {QStringLiteral("min-kb"), QStringLiteral("Smallest picture kept, in KiB."),
-         QStringLiteral("K")},
-        {QStringLiteral("max-kb"), QStringLiteral("Largest picture kept, in KiB (0: no limit)."),
-         QStringLiteral("K")},
-        {QStringLiteral("name-mode"),
-         QStringLiteral("File names from the picture's description, its sequence number, or "
-                        "its address: desc, seq or url."),
-         QStringLiteral("MODE")},
-    });
-    for (const OptionBit& option : kOptionBits) {
-        const QString name = QString::fromLatin1(option.name);
-        parser.addOption({name, QString::fromLatin1(option.help)});
-        parser.addOption({QStringLiteral("no-") + name, QStringLiteral("Do not: ") + name + '.'});
-    }
+                                 Cli::tr("Address of the album page or forum photo page."));
+    parser.addOption(
+        {QStringLiteral("save"), Cli::tr("Save folder (required)."), QStringLiteral("DIR")});
+    AddDownloadOptions(parser);
     AddTransferOptions(parser);
     AddCommonOptions(parser);
 }
 
-// 1-based album numbers ("all", or "N,N-M") as album indexes; nothing on a bad list.
-std::optional<QList<int>> ParseAlbumList(const QString& text, int albumCount) {
-    QList<int> indexes;
-    if (text == QLatin1String("all")) {
-        for (int i = 0; i < albumCount; ++i) {
-            indexes.append(i);
-        }
-        return indexes;
+// Options of different groups that exclude each other; false after a message.
+bool CheckClashes(const DownloadOptions& options, const TransferOptions& transfer) {
+    QString clash;
+    if (options.simulate && (transfer.aria2Input || transfer.aria2Rpc || transfer.aria2Detach)) {
+        clash = Cli::tr(
+            "--simulate fetches and hands over nothing: it excludes --aria2-input, "
+            "--aria2-rpc and --aria2-detach");
+    } else if (options.json && transfer.aria2Input == QStringLiteral("-")) {
+        clash = Cli::tr("--json and --aria2-input - would both write standard output");
     }
-    for (const QString& part : text.split(u',')) {
-        const QStringList ends = part.split(u'-');
-        bool okFirst = false;
-        bool okLast = ends.size() == 1;
-        const int first = ends[0].trimmed().toInt(&okFirst);
-        const int last = ends.size() == 2 ? ends[1].trimmed().toInt(&okLast) : first;
-        if (!okFirst || !okLast || ends.size() > 2 || first < 1 || last < first ||
-            last > albumCount) {
-            return std::nullopt;
-        }
-        for (int n = first; n <= last; ++n) {
-            if (!indexes.contains(n - 1)) {
-                indexes.append(n - 1);
-            }
-        }
-    }
-    return indexes;
-}
-
-struct Overrides {
-    std::optional<int> threads, timeout, minKb, maxKb, nameMode;
-    uint16_t setBits = 0;
-    uint16_t clearBits = 0;
-    bool defaults = false;
-};
-
-// The run-time changes of the settings; false (after a message) for a bad value.
-bool ReadOverrides(const QCommandLineParser& parser, Overrides& out) {
-    auto number = [&](const char* name, int low, int high, std::optional<int>& target) {
-        const QString key = QString::fromLatin1(name);
-        if (!parser.isSet(key)) {
-            return true;
-        }
-        bool ok = false;
-        const int value = parser.value(key).toInt(&ok);
-        if (!ok || value < low || value > high) {
-            std::fprintf(stderr, "quorvix-cli download: --%s must be a number from %d to %d\n",
-                         name, low, high);
-            return false;
-        }
-        target = value;
-        return true;
-    };
-    if (!number("threads", 1, 15, out.threads) || !number("timeout", 10, 65535, out.timeout) ||
-        !number("min-kb", 0, 65535, out.minKb) || !number("max-kb", 0, 65535, out.maxKb)) {
-        return false;
-    }
-    if (parser.isSet(QStringLiteral("name-mode"))) {
-        const QStringList modes = {QStringLiteral("desc"), QStringLiteral("seq"),
-                                   QStringLiteral("url")};
-        const qsizetype mode = modes.indexOf(parser.value(QStringLiteral("name-mode")));
-        if (mode < 0) {
-            std::fprintf(stderr, "quorvix-cli download: --name-mode is desc, seq or url\n");
-            return false;
-        }
-        out.nameMode = static_cast<int>(mode);
-    }
-    for (const OptionBit& option : kOptionBits) {
-        const QString name = QString::fromLatin1(option.name);
-        const bool on = parser.isSet(name);
-        const bool off = parser.isSet(QStringLiteral("no-") + name);
-        if (on && off) {
-            std::fprintf(stderr, "quorvix-cli download: --%s and --no-%s exclude each other\n",
-                         option.name, option.name);
-            return false;
-        }
-        out.setBits |= on ? option.bit : 0;
-        out.clearBits |= off ? option.bit : 0;
-    }
-    out.defaults = parser.isSet(QStringLiteral("defaults"));
-    return true;
-}
-
-void ApplyOverrides(const Overrides& o, DownloadJobInputs& inputs) {
-    if (o.defaults) {
-        const SettingsBlock defaults = DefaultSettings();
-        inputs.rules = defaults.saveRules[kBaiduKind];
-        inputs.params = defaults.downloadParams[kBaiduKind];
-    }
-    SaveRules& rules = inputs.rules;
-    DownloadParams& params = inputs.params;
-    params.threadCount = static_cast<uint16_t>(o.threads.value_or(params.threadCount));
-    params.timeoutSec = static_cast<uint16_t>(o.timeout.value_or(params.timeoutSec));
-    params.minSizeKb = static_cast<uint16_t>(o.minKb.value_or(params.minSizeKb));
-    params.maxSizeKb = static_cast<uint16_t>(o.maxKb.value_or(params.maxSizeKb));
-    rules.fileNameMode = static_cast<uint8_t>(o.nameMode.value_or(rules.fileNameMode));
-    rules.optionFlags |= o.setBits;
-    rules.optionFlags &= static_cast<uint16_t>(~o.clearBits);
-    rules.optionFlags &= static_cast<uint16_t>(~OPT_OPEN_FOLDER);  // a terminal opens nothing
-}
-
-// Makes the save folder as the job would and tries a file in it, before anything is fetched;
-// false with the folder and the system's reason.
-bool CheckSaveFolder(const QString& savePath, QString& error) {
-    const QString folder = QDir::cleanPath(QDir::current().absoluteFilePath(savePath.trimmed()));
-    const QByteArray utf8 = folder.toUtf8();
-    std::error_code ec;
-    std::filesystem::create_directories(std::u8string(utf8.begin(), utf8.end()), ec);
-    if (ec) {
-        error = folder + QStringLiteral(": ") + QString::fromStdString(ec.message());
-        return false;
-    }
-    QTemporaryFile probe(folder + QStringLiteral("/.quorvix-write-test-XXXXXX"));
-    if (!probe.open()) {
-        error = folder + QStringLiteral(": ") + probe.errorString();
+    if (!clash.isEmpty()) {
+        Complain(kCommand, clash);
         return false;
     }
     return true;
-}
-
-// The albums the options choose; nothing (after a message) for a bad --albums.
-std::optional<QList<int>> ChooseAlbums(const QCommandLineParser& parser, const AlbumList& albums) {
-    const int count = albums.size();
-    std::optional<QList<int>> chosen =
-        ParseAlbumList(parser.value(QStringLiteral("albums")), count);
-    if (!chosen) {
-        std::fprintf(stderr, "quorvix-cli download: --albums must list numbers from 1 to %d\n",
-                     count);
-        return std::nullopt;
-    }
-    if (parser.isSet(QStringLiteral("match"))) {
-        const QString text = parser.value(QStringLiteral("match"));
-        chosen->removeIf([&](int index) { return !albums.at(index).strName.contains(text); });
-    }
-    return chosen;
 }
 
 QString SizeLimits(const JobResult& result) {
@@ -226,6 +71,7 @@ QString FileNameOf(const QString& path) {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+// The "failed: …" lines stay English in every locale: scripts read them.
 void PrintFailures(const JobResult& result) {
     for (const PictureFailure& failure : result.failures) {
         std::fprintf(stderr, "failed: %s/%s %s (%s)\n", qPrintable(TerminalSafe(failure.albumName)),
@@ -239,13 +85,13 @@ void PrintFailures(const JobResult& result) {
                      qPrintable(TerminalSafe(failure.reason)));
     }
     for (const LoginAlbum& album : result.loginAlbums) {
-        std::fprintf(stderr,
-                     "needs a login: %s (log in with the desktop program's login window, or give "
-                     "--cookies FILE)\n",
-                     qPrintable(TerminalSafe(album.name)));
+        PrintError(Cli::tr("needs a login: %1 (log in with the desktop program's login window, "
+                           "or give --cookies FILE)")
+                       .arg(TerminalSafe(album.name)));
     }
 }
 
+// The summary's "Albums: …" line stays English in every locale: scripts read it.
 QString DownloadCounts(const JobResult& result) {
     QString counts = QStringLiteral("Albums: %1, pictures saved: %2, failed: %3")
                          .arg(result.albums)
@@ -286,27 +132,54 @@ QString DownloadCounts(const JobResult& result) {
     return counts;
 }
 
+QString SummaryLine(const JobResult& result) {
+    if (result.simulated) {
+        QString line = QStringLiteral("Albums: %1, pictures planned: %2")
+                           .arg(result.albums)
+                           .arg(result.listed - result.alreadyDownloaded);
+        if (result.alreadyDownloaded > 0) {
+            line += QStringLiteral(", already downloaded (in the archive): %1")
+                        .arg(result.alreadyDownloaded);
+        }
+        if (result.skippedByRule > 0) {
+            line += QStringLiteral(", albums already downloaded: %1").arg(result.skippedByRule);
+        }
+        return line + QStringLiteral(" (dry run: nothing was fetched or written)");
+    }
+    if (!result.inputFile.isEmpty()) {
+        return QStringLiteral("Albums: %1, pictures listed: %2 (aria2 input file written: %3)")
+            .arg(result.albums)
+            .arg(result.listed)
+            .arg(TerminalSafe(result.inputFile == QLatin1String("-")
+                                  ? QStringLiteral("standard output")
+                                  : result.inputFile));
+    }
+    if (result.listOnly) {
+        return QStringLiteral("Albums: %1, pictures listed: %2 (address lists written: %3)")
+            .arg(result.albums)
+            .arg(result.listed)
+            .arg(result.listsWritten);
+    }
+    return DownloadCounts(result);
+}
+
 void PrintSummary(const JobResult& result) {
     PrintFailures(result);
     if (result.inputFailed) {
-        std::fprintf(stderr, "quorvix-cli download: %s\n",
-                     qPrintable(TerminalSafe(result.setupError)));
-    } else if (!result.inputFile.isEmpty()) {
-        std::fprintf(stderr, "Albums: %d, pictures listed: %d (aria2 input file written: %s)\n",
-                     result.albums, result.listed, qPrintable(TerminalSafe(result.inputFile)));
-    } else if (result.listOnly) {
-        std::fprintf(stderr, "Albums: %d, pictures listed: %d (address lists written: %d)\n",
-                     result.albums, result.listed, result.listsWritten);
+        Complain(kCommand, result.setupError);
     } else {
-        std::fprintf(stderr, "%s\n", qPrintable(DownloadCounts(result)));
+        PrintError(SummaryLine(result));
     }
     if (!result.archiveError.isEmpty()) {
-        std::fprintf(stderr, "quorvix-cli download: %s (pictures saved but not recorded: %d)\n",
-                     qPrintable(TerminalSafe(result.archiveError)), result.unrecorded);
+        Complain(kCommand, Cli::tr("%1 (pictures saved but not recorded: %2)")
+                               .arg(result.archiveError)
+                               .arg(result.unrecorded));
     }
     if (result.stopped || result.partialsKept > 0) {
-        std::fprintf(stderr, "%s, partial pictures kept for resuming: %d\n",
-                     result.stopped ? "Stopped" : "Not all saved", result.partialsKept);
+        PrintError((result.stopped ? Cli::tr("Stopped, partial pictures kept for resuming: %1")
+                                   : Cli::tr("Not all saved, partial pictures kept for "
+                                             "resuming: %1"))
+                       .arg(result.partialsKept));
     }
 }
 
@@ -325,70 +198,114 @@ int JobExitStatus(const JobResult& result, const ListingSummary& listing) {
     return EXIT_DONE;
 }
 
+// What goes to standard output, and what the terminal shows of the job.
+void SetUpOutput(CliSession& session, const DownloadOptions& options,
+                 const TransferOptions& transfer, bool quiet) {
+    TerminalView& view = session.view;
+    if (options.json) {
+        view.SetOutput(TerminalView::Output::Json);
+    } else if (options.simulate) {
+        view.SetOutput(TerminalView::Output::PlannedPaths);
+    } else if (!quiet) {
+        view.SetOutput(TerminalView::Output::SavedPaths);
+    }
+    SaveRules rules = session.harvest->Settings().saveRules[kBaiduKind];
+    DownloadParams params;
+    ApplyRules(options, rules, params);
+    view.SetPlanning(options.simulate || (rules.optionFlags & OPT_LIST_ONLY) ||
+                     transfer.aria2Input.has_value());
+    // Output that nobody reads stops the job: what it saved could not be told.
+    StandardOutput::SetFailureHandler([&session] { session.harvest->RequestDownloadStop(); });
+}
+
+// Ends the run with the status; with --json the summary object comes last on standard output.
+int Finish(int status, const DownloadOptions& options, const JobResult& result,
+           const ListingSummary& listing) {
+    if (options.json) {
+        StandardOutput::Write(SummaryLine(result, listing, status));
+    }
+    StandardOutput::SetFailureHandler(nullptr);
+    return status;
+}
+
 }  // namespace
 
 int RunDownloadCommand(const QStringList& arguments) {
     QCommandLineParser parser;
     AddOptions(parser);
-    if (const int status =
-            ParseCommand(parser, arguments, "quorvix-cli download [options] --save DIR ADDRESS");
+    if (const int status = ParseCommand(
+            parser, arguments, Cli::tr("quorvix-cli download [options] --save DIR ADDRESS"));
         status >= 0) {
         return status;
     }
-    CommonOptions options;
-    Overrides overrides;
+    CommonOptions common;
+    AlbumChoice choice;
+    DownloadOptions options;
     TransferOptions transfer;
-    if (!ReadCommonOptions(parser, "download", options) || !ReadOverrides(parser, overrides) ||
-        !ReadTransferOptions(parser, transfer)) {
+    if (!ReadCommonOptions(parser, kCommand, common) ||
+        !ReadAlbumChoice(parser, kCommand, choice) ||
+        !ReadDownloadOptions(parser, kCommand, options) ||
+        !ReadTransferOptions(parser, kCommand, transfer) || !CheckClashes(options, transfer)) {
         return EXIT_USAGE;
     }
     if (parser.positionalArguments().size() != 1 || !parser.isSet(QStringLiteral("save"))) {
-        std::fprintf(stderr,
-                     "quorvix-cli download: give one ADDRESS and --save DIR (see --help)\n");
+        Complain(kCommand, Cli::tr("give one ADDRESS and --save DIR (see --help)"));
         return EXIT_USAGE;
     }
+    const QString address = parser.positionalArguments().first();
+    const QString savePath = parser.value(QStringLiteral("save"));
+    if (const int status = CheckAddress(address, kCommand); status >= 0) {
+        return status;
+    }
     QString error;
-    if (!CheckSaveFolder(parser.value(QStringLiteral("save")), error)) {
-        std::fprintf(stderr, "quorvix-cli download: cannot save into %s\n",
-                     qPrintable(TerminalSafe(error)));
+    if (!CheckSaveFolder(savePath, error)) {
+        Complain(kCommand, Cli::tr("cannot save into %1").arg(error));
         return EXIT_USAGE;
     }
 
-    CliSession session(options.settingsDir, parser.positionalArguments().first(),
-                       parser.value(QStringLiteral("save")));
-    if (!ApplyCommonOptions(options, session, "download") ||
-        !CheckTransfer(transfer, session.harvest->settingsFolder())) {
+    CliSession session(common.settingsDir, address, savePath);
+    if (!ApplyCommonOptions(common, session, kCommand) ||
+        !CheckRules(options, session.harvest->Settings(), kBaiduKind, kCommand) ||
+        !CheckTransfer(transfer, session.harvest->settingsFolder(), options.simulate, kCommand)) {
         if (const int interrupted = Interrupts::ExitStatus()) {
-            std::fprintf(stderr, "Stopped before the download began.\n");
+            PrintError(Cli::tr("Stopped before the download began."));
             return interrupted;  // the check was given up for the interrupt
         }
         return EXIT_USAGE;
     }
+    ApplyRequestOptions(options);
+    SetUpOutput(session, options, transfer, common.quiet);
+
     const ListingSummary listing = session.ListAlbums();
     if (const int interrupted = Interrupts::ExitStatus()) {
         // Nothing is downloaded after an interrupt.
-        std::fprintf(stderr, "Stopped while listing: albums listed: %d, nothing downloaded\n",
-                     listing.albums);
-        return interrupted;
+        PrintError(Cli::tr("Stopped while listing: albums listed: %1, nothing downloaded")
+                       .arg(listing.albums));
+        return Finish(interrupted, options, {}, listing);
     }
-    if (const int status = ListingExitStatus(listing, "download"); status >= 0) {
+    if (const int status = ListingExitStatus(listing, kCommand); status >= 0) {
         if (status == EXIT_NOTHING) {
-            std::fprintf(stderr, "No albums found.\n");
+            PrintError(Cli::tr("No albums found."));
         }
-        return status;
+        return Finish(status, options, {}, listing);
     }
-    const std::optional<QList<int>> chosen = ChooseAlbums(parser, session.harvest->albums);
+    const std::optional<QList<int>> chosen =
+        ChooseAlbums(choice, session.harvest->albums, kCommand);
     if (!chosen) {
-        return EXIT_USAGE;
+        return Finish(EXIT_USAGE, options, {}, listing);
     }
     if (chosen->isEmpty()) {
-        std::fprintf(stderr, "No album matches.\n");
-        return listing.failure ? EXIT_INCOMPLETE : EXIT_NOTHING;
+        PrintError(Cli::tr("No album matches."));
+        return Finish(listing.failure ? EXIT_INCOMPLETE : EXIT_NOTHING, options, {}, listing);
     }
-    session.view.SetChosenAlbums(*chosen);
-    session.harvest->jobOverrides = [overrides, transfer](DownloadJobInputs& inputs) {
-        ApplyOverrides(overrides, inputs);
+    QList<int> stated;
+    for (const int index : *chosen) {
+        stated.append(session.harvest->albums.at(index).nPicCount);
+    }
+    session.view.SetChosenAlbums(*chosen, stated);
+    session.harvest->jobOverrides = [options, transfer](DownloadJobInputs& inputs) {
         ApplyTransferOptions(transfer, inputs);
+        ApplyDownloadOptions(options, inputs);
     };
     session.harvest->DownloadCommand();
     if (Interrupts::ExitStatus() != 0) {
@@ -397,15 +314,18 @@ int RunDownloadCommand(const QStringList& arguments) {
     session.harvest->WaitForJobs();
     const JobResult result = session.harvest->LastResult();
     if (result.setupFailed && Interrupts::ExitStatus() != 0) {
-        std::fprintf(stderr, "Stopped before the download began.\n");
-        return Interrupts::ExitStatus();
+        PrintError(Cli::tr("Stopped before the download began."));
+        return Finish(Interrupts::ExitStatus(), options, result, listing);
     }
     if (result.setupFailed) {
-        std::fprintf(stderr, "quorvix-cli download: %s\n",
-                     qPrintable(TerminalSafe(result.setupError)));
-        return EXIT_USAGE;
+        Complain(kCommand, result.setupError);
+        return Finish(EXIT_USAGE, options, result, listing);
+    }
+    if (!result.inputText.isEmpty()) {
+        StandardOutput::Write(result.inputText);  // --aria2-input -
     }
     PrintSummary(result);
     const int status = JobExitStatus(result, listing);
-    return Interrupts::ExitStatus() != 0 ? Interrupts::ExitStatus() : status;
+    return Finish(Interrupts::ExitStatus() != 0 ? Interrupts::ExitStatus() : status, options,
+                  result, listing);
 }

@@ -1,7 +1,10 @@
+#include "cli/CliText.h"
 #include "cli/Commands.h"
 #include "cli/CommonOptions.h"
+#include "cli/DownloadOptions.h"
 #include "cli/Interrupts.h"
 #include "cli/Session.h"
+#include "cli/StandardOutput.h"
 #include "cli/TerminalText.h"
 #include "sources/PageFetch.h"
 
@@ -10,18 +13,18 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <cstdio>
-
 namespace {
 
 void PrintTable(const AlbumList& albums) {
+    QByteArray table;
     for (int i = 0; i < albums.size(); ++i) {
         const ST_PERLISTRECORD album = albums.at(i);
         const QString line = QStringLiteral("%1\t%2\t%3\t%4\n")
                                  .arg(QString::asprintf("%04d", i + 1), TerminalSafe(album.strName),
                                       FormatPicCount(album.nPicCount), FormatRemark(album.nRemark));
-        std::fputs(line.toUtf8().constData(), stdout);
+        table += line.toUtf8();
     }
+    StandardOutput::Write(table);
 }
 
 void PrintJson(const AlbumList& albums) {
@@ -35,7 +38,7 @@ void PrintJson(const AlbumList& albums) {
                                  {QStringLiteral("count"), album.nPicCount},
                                  {QStringLiteral("remark"), FormatRemark(album.nRemark)}});
     }
-    std::fputs(QJsonDocument(array).toJson(QJsonDocument::Indented).constData(), stdout);
+    StandardOutput::Write(QJsonDocument(array).toJson(QJsonDocument::Indented));
 }
 
 }  // namespace
@@ -43,31 +46,40 @@ void PrintJson(const AlbumList& albums) {
 int RunListCommand(const QStringList& arguments) {
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("List the albums of a user's album page or of a forum's photo page.\n"
-                       "Prints one line per album: number, name, picture count, remark."));
+        Cli::tr("List the albums of a user's album page or of a forum's photo page.\n"
+                "Prints one line per album: number, name, picture count, remark."));
     parser.addPositionalArgument(QStringLiteral("ADDRESS"),
-                                 QStringLiteral("Address of the album page or forum photo page."));
+                                 Cli::tr("Address of the album page or forum photo page."));
+    AddDownloadOptions(parser, kRequestOptions);
     AddCommonOptions(parser);
     parser.addOption({QStringLiteral("json"),
-                      QStringLiteral("Print a JSON array of {index, name, key, cover, count, "
-                                     "remark} instead of lines.")});
-    if (const int status = ParseCommand(parser, arguments, "quorvix-cli list [options] ADDRESS");
+                      Cli::tr("Print one JSON array of {index, name, key, cover, count, remark} "
+                              "instead of lines.")});
+    if (const int status =
+            ParseCommand(parser, arguments, Cli::tr("quorvix-cli list [options] ADDRESS"));
         status >= 0) {
         return status;
     }
     CommonOptions options;
-    if (!ReadCommonOptions(parser, "list", options)) {
+    DownloadOptions requests;
+    if (!ReadCommonOptions(parser, "list", options) ||
+        !ReadDownloadOptions(parser, "list", requests, kRequestOptions)) {
         return EXIT_USAGE;
     }
     if (parser.positionalArguments().size() != 1) {
-        std::fprintf(stderr, "quorvix-cli list: give exactly one ADDRESS (see --help)\n");
+        Complain("list", Cli::tr("give exactly one ADDRESS (see --help)"));
         return EXIT_USAGE;
     }
+    const QString address = parser.positionalArguments().first();
+    if (const int status = CheckAddress(address, "list"); status >= 0) {
+        return status;
+    }
 
-    CliSession session(options.settingsDir, parser.positionalArguments().first(), QString());
+    CliSession session(options.settingsDir, address, QString());
     if (!ApplyCommonOptions(options, session, "list")) {
         return EXIT_USAGE;
     }
+    ApplyRequestOptions(requests);
     const ListingSummary listing = session.ListAlbums();
     if (const int interrupted = Interrupts::ExitStatus()) {
         return interrupted;

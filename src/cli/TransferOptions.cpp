@@ -1,8 +1,8 @@
 #include "cli/TransferOptions.h"
 
 #include "app/LinuxSettings.h"
+#include "cli/CliText.h"
 #include "cli/Interrupts.h"
-#include "cli/TerminalText.h"
 #include "download/Aria2Handoff.h"
 #include "download/DownloadArchive.h"
 
@@ -10,27 +10,24 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
-#include <cstdio>
-
 namespace {
 
-void Complain(const QString& text) {
-    std::fprintf(stderr, "quorvix-cli download: %s\n", qPrintable(TerminalSafe(text)));
-}
-
-bool CheckArchive(const QString& path) {
-    if (path.isEmpty()) {
+// A dry run only reads the archive, and one that does not exist yet is fine.
+bool CheckArchive(const QString& path, bool dryRun, const char* command) {
+    if (path.isEmpty() || (dryRun && !QFileInfo::exists(path))) {
         return true;
     }
     QString error;
-    if (!DownloadArchive::Open(path, error)) {
-        Complain(QStringLiteral("download archive %1: %2").arg(path, error));
+    const bool usable = dryRun ? DownloadArchive::OpenForReading(path, error) != nullptr
+                               : DownloadArchive::Open(path, error) != nullptr;
+    if (!usable) {
+        Complain(command, Cli::tr("download archive %1: %2").arg(path, error));
         return false;
     }
     return true;
 }
 
-bool CheckAria2(const Aria2Target& target) {
+bool CheckAria2(const Aria2Target& target, const char* command) {
     if (!target.enabled()) {
         return true;
     }
@@ -38,17 +35,20 @@ bool CheckAria2(const Aria2Target& target) {
                          std::make_shared<CompletionQueue>());
     QString error;
     if (!handoff.Check(error)) {
-        Complain(error);
+        Complain(command, error);
         return false;
     }
     return true;
 }
 
-bool CheckInputFile(const QString& path) {
+bool CheckInputFile(const QString& path, const char* command) {
+    if (path == QLatin1String("-")) {
+        return true;  // standard output
+    }
     const QString folder = QFileInfo(path).absolutePath();
     QTemporaryFile probe(folder + QStringLiteral("/.quorvix-write-test-XXXXXX"));
     if (!QDir().mkpath(folder) || !probe.open()) {
-        Complain(QStringLiteral("cannot write %1: %2").arg(path, probe.errorString()));
+        Complain(command, Cli::tr("cannot write %1: %2").arg(path, probe.errorString()));
         return false;
     }
     return true;
@@ -59,40 +59,42 @@ bool CheckInputFile(const QString& path) {
 void AddTransferOptions(QCommandLineParser& parser) {
     parser.addOptions({
         {QStringLiteral("archive"),
-         QStringLiteral("Keep a download archive in FILE (SQLite): pictures it holds are not "
-                        "fetched again, even when their files were moved or deleted; each "
-                        "picture saved is recorded. See 'quorvix-cli archive'."),
+         Cli::tr("Keep a download archive in FILE (SQLite): pictures it holds are not fetched "
+                 "again, even when their files were moved or deleted; each picture saved is "
+                 "recorded. See 'quorvix-cli archive'."),
          QStringLiteral("FILE")},
         {QStringLiteral("no-archive"),
-         QStringLiteral("Do not use the download archive that quorvix.ini turns on.")},
+         Cli::tr("Do not use the download archive that quorvix.ini turns on.")},
         {QStringLiteral("aria2-rpc"),
-         QStringLiteral("Hand the pictures to the aria2 daemon at URL (its JSON-RPC address, "
-                        "e.g. http://127.0.0.1:6800/jsonrpc) instead of fetching them; each is "
-                        "renamed into place when aria2 has it whole, and the job ends as its own "
-                        "would."),
+         Cli::tr("Hand the pictures to the aria2 daemon at URL (its JSON-RPC address, e.g. "
+                 "http://127.0.0.1:6800/jsonrpc) instead of fetching them; each is renamed into "
+                 "place when aria2 has it whole, and the job ends as its own would."),
          QStringLiteral("URL")},
         {QStringLiteral("aria2-secret"),
-         QStringLiteral("The daemon's RPC secret (also read from QUORVIX_ARIA2_SECRET)."),
+         Cli::tr("The daemon's RPC secret (also read from QUORVIX_ARIA2_SECRET)."),
          QStringLiteral("TOKEN")},
         {QStringLiteral("aria2-detach"),
-         QStringLiteral("Only hand the pictures over, under their final names, and end: for a "
-                        "daemon on another machine, whose folders this one does not see (no "
-                        "marker, no repairs, no archive records).")},
+         Cli::tr("Only hand the pictures over, under their final names, and end: for a daemon "
+                 "on another machine, whose folders this one does not see (no marker, no "
+                 "repairs, no archive records).")},
         {QStringLiteral("aria2-input"),
-         QStringLiteral("Write one aria2 input file for the whole job instead of downloading: "
-                        "'aria2c -i FILE' then writes the same folders and names."),
+         Cli::tr("Write one aria2 input file for the whole job instead of downloading ('-': to "
+                 "standard output): 'aria2c -i FILE' then writes the same folders and names."),
          QStringLiteral("FILE")},
         {QStringLiteral("no-aria2"),
-         QStringLiteral("Download with this program although quorvix.ini hands over to aria2.")},
+         Cli::tr("Download with this program although quorvix.ini hands over to aria2.")},
     });
 }
 
-bool ReadTransferOptions(const QCommandLineParser& parser, TransferOptions& out) {
+bool ReadTransferOptions(const QCommandLineParser& parser, const char* command,
+                         TransferOptions& out) {
     auto path = [&](const char* name) -> std::optional<QString> {
         const QString key = QString::fromLatin1(name);
-        return parser.isSet(key)
-                   ? std::optional<QString>(QDir::current().absoluteFilePath(parser.value(key)))
-                   : std::nullopt;
+        if (!parser.isSet(key)) {
+            return std::nullopt;
+        }
+        const QString value = parser.value(key);
+        return value == QLatin1String("-") ? value : QDir::current().absoluteFilePath(value);
     };
     out.noArchive = parser.isSet(QStringLiteral("no-archive"));
     out.archive = path("archive");
@@ -107,18 +109,20 @@ bool ReadTransferOptions(const QCommandLineParser& parser, TransferOptions& out)
     } else if (qEnvironmentVariableIsSet("QUORVIX_ARIA2_SECRET")) {
         out.aria2Secret = qEnvironmentVariable("QUORVIX_ARIA2_SECRET");
     }
-    const char* clash = nullptr;
-    if (out.archive && out.noArchive) {
-        clash = "--archive and --no-archive exclude each other";
+    QString clash;
+    if (out.archive == QStringLiteral("-")) {
+        clash = Cli::tr("--archive needs a file");
+    } else if (out.archive && out.noArchive) {
+        clash = Cli::tr("--archive and --no-archive exclude each other");
     } else if (out.noAria2 && (out.aria2Rpc || out.aria2Detach)) {
-        clash = "--no-aria2 excludes --aria2-rpc and --aria2-detach";
+        clash = Cli::tr("--no-aria2 excludes --aria2-rpc and --aria2-detach");
     } else if (out.aria2Input && (out.aria2Rpc || out.aria2Detach)) {
-        clash =
-            "--aria2-input writes a file instead of handing over: it excludes --aria2-rpc "
-            "and --aria2-detach";
+        clash = Cli::tr(
+            "--aria2-input writes a file instead of handing over: it excludes "
+            "--aria2-rpc and --aria2-detach");
     }
-    if (clash != nullptr) {
-        std::fprintf(stderr, "quorvix-cli download: %s\n", clash);
+    if (!clash.isEmpty()) {
+        Complain(command, clash);
         return false;
     }
     return true;
@@ -178,14 +182,18 @@ QString ArchiveOfRun(const TransferOptions& options, const QString& settingsFold
     return settings.archive ? ArchiveFileOf(settings, settingsFolder) : QString();
 }
 
-bool CheckTransfer(const TransferOptions& options, const QString& settingsFolder) {
+bool CheckTransfer(const TransferOptions& options, const QString& settingsFolder, bool dryRun,
+                   const char* command) {
+    const QString archive = ArchiveOfRun(options, settingsFolder);
+    if (dryRun) {
+        return CheckArchive(archive, true, command);  // nothing is handed over or written
+    }
     const Aria2Target aria2 = Aria2OfRun(options, settingsFolder);
     if (options.aria2Detach && !aria2.enabled()) {
-        Complain(
-            QStringLiteral("--aria2-detach needs a daemon: --aria2-rpc URL, or the "
-                           "window's aria2 setting"));
+        Complain(command, Cli::tr("--aria2-detach needs a daemon: --aria2-rpc URL, or the "
+                                  "window's aria2 setting"));
         return false;
     }
-    return CheckArchive(ArchiveOfRun(options, settingsFolder)) && CheckAria2(aria2) &&
-           (!options.aria2Input || CheckInputFile(*options.aria2Input));
+    return CheckArchive(archive, false, command) && CheckAria2(aria2, command) &&
+           (!options.aria2Input || CheckInputFile(*options.aria2Input, command));
 }

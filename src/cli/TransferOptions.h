@@ -17,13 +17,14 @@ struct TransferOptions {
     std::optional<QString> aria2Rpc;
     std::optional<QString> aria2Secret;  // --aria2-secret, else QUORVIX_ARIA2_SECRET
     bool aria2Detach = false;
-    std::optional<QString> aria2Input;  // absolute
+    std::optional<QString> aria2Input;  // absolute, or "-" for standard output
     bool noAria2 = false;
 };
 
 void AddTransferOptions(QCommandLineParser& parser);
-// False (after a message) for options that exclude each other.
-bool ReadTransferOptions(const QCommandLineParser& parser, TransferOptions& out);
+// False (after a message naming the command) for options that exclude each other.
+bool ReadTransferOptions(const QCommandLineParser& parser, const char* command,
+                         TransferOptions& out);
 // Applies them to the job's inputs (which hold what quorvix.ini says).
 void ApplyTransferOptions(const TransferOptions& options, DownloadJobInputs& inputs);
 // The archive the run will use: the option's, else quorvix.ini's when it is on; empty for none.
@@ -31,6 +32,8 @@ QString ArchiveOfRun(const TransferOptions& options, const QString& settingsFold
 // The aria2 daemon the run hands its pictures to; disabled for none.
 Aria2Target Aria2OfRun(const TransferOptions& options, const QString& settingsFolder);
 // What the run needs is usable, checked before anything is fetched: the archive opens, the aria2
-// daemon answers and takes the secret, the input file's folder can be written. False after a
-// message naming what and why.
-bool CheckTransfer(const TransferOptions& options, const QString& settingsFolder);
+// daemon answers and takes the secret, the input file's folder can be written. A dry run only
+// reads an archive that exists, and hands nothing over. False after a message naming what and
+// why.
+bool CheckTransfer(const TransferOptions& options, const QString& settingsFolder, bool dryRun,
+                   const char* command);

@@ -6,6 +6,7 @@
 #include "download/NamingText.h"
 #include "text/StringCtrl.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -86,7 +87,9 @@ bool BuildAlbumFolder(const SaveRules& rules, JobFolders& folders, AlbumNaming& 
     if (!folder.isEmpty()) {
         batch.albumFolder += folder + QLatin1Char('/');
     }
-    QDir().mkdir(batch.albumFolder);  // an existing folder or a failure is no concern here
+    if (!folders.dryRun()) {
+        QDir().mkdir(batch.albumFolder);  // an existing folder or a failure is no concern here
+    }
     if (!folders.Lock(batch.albumFolder)) {
         return false;
     }
@@ -150,6 +153,9 @@ QString JobFolders::Claim(const QString& folderName, const ST_PERLISTRECORD& alb
 }
 
 bool JobFolders::Lock(const QString& folder) {
+    if (dryRun_) {
+        return true;  // a dry run writes nothing: another download may go on meanwhile
+    }
     const QString key = FolderKey(folder);
     if (locks_.count(key) != 0) {
         return true;
@@ -211,7 +217,7 @@ NamingOutcome AddPicture(const NamingJob& job, JobFolders& folders, AlbumNaming&
     picture.id = entry.id;
     TakeName(batch, choice);
     batch.pictures.push_back(std::move(picture));
-    if (rules.optionFlags & OPT_SOURCE_NAMES) {
+    if ((rules.optionFlags & OPT_SOURCE_NAMES) && !folders.dryRun()) {
         const QString path =
             batch.albumFolder + ListFileBaseName(album.strName) + QStringLiteral(".txt");
         QString reason;
@@ -238,7 +244,7 @@ bool HasPictureExtension(const QString& name) {
     return false;
 }
 
-bool MakeFolderChain(QString& path, JobView& view, QString* error) {
+QString NormalizedFolder(QString path) {
     path = path.trimmed();
     if (QDir::isRelativePath(path)) {
         path = QDir::currentPath() + QLatin1Char('/') + path;
@@ -246,6 +252,11 @@ bool MakeFolderChain(QString& path, JobView& view, QString* error) {
     if (!path.endsWith(QLatin1Char('/'))) {
         path += QLatin1Char('/');
     }
+    return path;
+}
+
+bool MakeFolderChain(QString& path, JobView& view, QString* error) {
+    path = NormalizedFolder(path);
     // Every level below the root, shortest first.
     for (qsizetype slash = path.indexOf(QLatin1Char('/'), 1); slash > 0;
          slash = path.indexOf(QLatin1Char('/'), slash + 1)) {
@@ -255,7 +266,7 @@ bool MakeFolderChain(QString& path, JobView& view, QString* error) {
             if (error != nullptr) {
                 *error = level + QStringLiteral(": ") + reason;
             }
-            view.ShowMessage(level, QStringLiteral("提示"));
+            view.ShowMessage(level, QCoreApplication::translate("Quorvix", "提示"));
             return false;
         }
     }

@@ -34,13 +34,15 @@ class JobFolders {
 public:
     // recordFile: where the folders' owners are recorded (empty: only the job's own folders
     // count); listType tells the albums of one key but of other services apart in the records.
+    // dryRun: folders are named as they would be, but none is made, claimed or locked.
     explicit JobFolders(const QString& jobFolder, const QString& recordFile = QString(),
-                        int listType = -1)
-        : jobFolder_(jobFolder), listType_(listType) {
+                        int listType = -1, bool dryRun = false)
+        : jobFolder_(jobFolder), listType_(listType), dryRun_(dryRun) {
         if (!recordFile.isEmpty()) {
-            owners_ = std::make_unique<FolderOwners>(recordFile);
+            owners_ = std::make_unique<FolderOwners>(recordFile, dryRun);
         }
     }
+    bool dryRun() const { return dryRun_; }
     // The job folder: the save path with the account and sub folders, ending with "/".
     const QString& jobFolder() const { return jobFolder_; }
     // The folder name for the album: the name itself, or, when another album (of this job, or
@@ -54,6 +56,7 @@ private:
     QString jobFolder_;
     std::unique_ptr<FolderOwners> owners_;
     int listType_;
+    bool dryRun_;
     QHash<QString, uint32_t> used_;      // case-folded folder name -> album position
     std::map<QString, FileLock> locks_;  // by case-folded folder
 };
@@ -82,7 +85,9 @@ NamingOutcome AddPicture(const NamingJob& job, JobFolders& folders, AlbumNaming&
 // True when the name's text from its last "." on, lower-cased, is a picture extension.
 bool HasPictureExtension(const QString& name);
 
-// Normalises the folder path in place (trimmed, absolute, ending with "/") and creates every
-// missing level. On failure shows the first level that can be neither found nor created and
-// returns false with the reason in `error`.
+// The folder path trimmed, absolute and ending with "/".
+QString NormalizedFolder(QString path);
+// Normalises the folder path in place (NormalizedFolder) and creates every missing level. On
+// failure shows the first level that can be neither found nor created and returns false with the
+// reason in `error`.
 bool MakeFolderChain(QString& path, JobView& view, QString* error = nullptr);

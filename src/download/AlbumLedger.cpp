@@ -69,7 +69,9 @@ void AlbumLedger::FileFailed(const AlbumRun& album, const QString& path, const Q
 
 void AlbumLedger::Finish(AlbumRun& album) {
     DownloadBatch& batch = album.naming.batch;
-    if (batch.size() > 0) {
+    bool marked = false;
+    bool whole = false;
+    if (batch.size() > 0 && !fx_.inputs.simulate) {  // a dry run writes nothing
         if (!fx_.inputs.aria2Input.isEmpty()) {
             // The logins as they are now: one made during the job applies to later albums.
             const QList<StoredCookie> cookies = CookieShare::AllCookies();
@@ -79,12 +81,13 @@ void AlbumLedger::Finish(AlbumRun& album) {
         } else if (fx_.inputs.rules.optionFlags & OPT_LIST_ONLY) {
             WriteAddressList(album);
         } else {
-            FinishDownloaded(album);
+            marked = FinishDownloaded(album, whole);
         }
     }
     if (!album.naming.failedFile.isEmpty()) {
         FileFailed(album, album.naming.failedFile, album.naming.failedReason);
     }
+    fx_.view.AlbumEnded(EndEvent(album, whole, marked));
     // What the album still holds is no longer needed.
     batch.pictures = {};
     batch.foldedNames = {};
@@ -106,30 +109,48 @@ void AlbumLedger::WriteAddressList(AlbumRun& album) {
     }
 }
 
-void AlbumLedger::FinishDownloaded(AlbumRun& album) {
-    DownloadBatch& batch = album.naming.batch;
-    // The marker says the album is whole: its pictures reach the disk first, all of them.
-    if (album.Whole() && !album.given) {
-        Flush();
-    }
-    const bool whole = album.Whole() && !album.given;
-    const bool marked = whole;
-    const qint64 seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(AlbumRun::Clock::now() - album.began)
-            .count();
+qint64 AlbumLedger::Seconds(const AlbumRun& album) {
+    return std::chrono::duration_cast<std::chrono::seconds>(AlbumRun::Clock::now() - album.began)
+        .count();
+}
+
+AlbumFinishedEvent AlbumLedger::EndEvent(const AlbumRun& album, bool whole, bool marked) {
+    const DownloadBatch& batch = album.naming.batch;
     QStringList addresses;
     addresses.reserve(batch.size());
     for (const PlannedPicture& picture : batch.pictures) {
         addresses.append(picture.addresses.value(0));
     }
-    fx_.view.AlbumFinished({album.position, album.naming.album.strName, batch.albumFolder,
-                            album.listed(), album.saved, album.failed, seconds, marked, album.end,
-                            album.naming.album.strKey, album.naming.album.nPicCount, whole,
-                            addresses});
-    if (marked) {
+    return {album.position,
+            album.naming.album.strName,
+            batch.albumFolder,
+            album.listed(),
+            album.saved,
+            album.failed,
+            Seconds(album),
+            marked,
+            album.end,
+            album.naming.album.strKey,
+            album.naming.album.nPicCount,
+            whole,
+            addresses};
+}
+
+bool AlbumLedger::FinishDownloaded(AlbumRun& album, bool& whole) {
+    DownloadBatch& batch = album.naming.batch;
+    // The marker says the album is whole: its pictures reach the disk first, all of them.
+    if (album.Whole() && !album.given) {
+        Flush();
+    }
+    whole = album.Whole() && !album.given;
+    // Told before the marker: the marked field says that the album is whole.
+    fx_.view.AlbumFinished(EndEvent(album, whole, whole));
+    bool marked = false;
+    if (whole) {
         QString reason;
-        if (!WriteDownloadedMarker(batch.pictures.front().AddressEntry(), batch.albumFolder,
-                                   &reason)) {
+        marked = WriteDownloadedMarker(batch.pictures.front().AddressEntry(), batch.albumFolder,
+                                       &reason);
+        if (!marked) {
             FileFailed(album, MarkerPath(batch.albumFolder), reason);
         }
     }
@@ -142,6 +163,7 @@ void AlbumLedger::FinishDownloaded(AlbumRun& album) {
     if (options & OPT_FIX_ORDER) {
         FixPictureOrder(batch);
     }
+    return marked;
 }
 
 void AlbumLedger::Flush() {

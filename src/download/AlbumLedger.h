@@ -2,7 +2,8 @@
 // The albums of a download job and what each one's end means, in album order: once an album's
 // listing has ended and its last picture has ended, the finished notice, the previously-
 // downloaded marker (only when the album is whole, after its pictures reached the disk), the
-// repairs; in list-only mode its address list instead. Used on the job's thread.
+// repairs; in list-only mode its address list instead; in a dry run nothing. Then the view
+// hears of the album's end (every album, whatever the mode). Used on the job's thread.
 
 #include "download/AddPicture.h"
 #include "download/JobEvents.h"
@@ -112,7 +113,11 @@ public:
 private:
     void Finish(AlbumRun& album);
     void WriteAddressList(AlbumRun& album);
-    void FinishDownloaded(AlbumRun& album);
+    // True when the album's marker was written.
+    // Returns whether the marker was written; whole: whether the album is whole on disk.
+    bool FinishDownloaded(AlbumRun& album, bool& whole);
+    static qint64 Seconds(const AlbumRun& album);
+    static AlbumFinishedEvent EndEvent(const AlbumRun& album, bool whole, bool marked);
     void RecordRepairs(AlbumRun& album);
     void FileFailed(const AlbumRun& album, const QString& path, const QString& reason);
 

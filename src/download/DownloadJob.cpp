@@ -14,7 +14,9 @@
 #include "sources/PageFetch.h"
 #include "sources/XiangcePictures.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QUrl>
 
@@ -28,7 +30,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 QString MessageTitle() {
-    return QStringLiteral("提示");
+    return QCoreApplication::translate("Quorvix", "提示");
 }
 
 // Pictures listed but not yet ended beyond which no further list page is asked for.
@@ -68,9 +70,14 @@ private:
     bool WriteAria2Input();
 
     bool Stopping() const { return job_.StopRequested(); }
-    bool ListOnly() const { return (inputs_.rules.optionFlags & OPT_LIST_ONLY) != 0; }
-    // Nothing is downloaded: address lists, or one aria2 input file, are written instead.
-    bool Planning() const { return ListOnly() || !inputs_.aria2Input.isEmpty(); }
+    bool ListOnly() const {
+        return (inputs_.rules.optionFlags & OPT_LIST_ONLY) != 0 && !inputs_.simulate;
+    }
+    // Nothing is downloaded: address lists, or one aria2 input file, are written instead, or
+    // the pictures are only planned (a dry run).
+    bool Planning() const {
+        return ListOnly() || !inputs_.aria2Input.isEmpty() || inputs_.simulate;
+    }
     bool Done() const;
     void OnJobThread() const { assert(std::this_thread::get_id() == thread_); }
     AlbumLedger& ledger() { return *ledger_; }
@@ -173,6 +180,7 @@ DownloadJob::JobRun::JobRun(DownloadJob& job)
     }
     result_.albums = static_cast<int>(inputs_.albums.size());
     result_.listOnly = ListOnly();
+    result_.simulated = inputs_.simulate;
     result_.minSizeKb = inputs_.params.minSizeKb;
     result_.maxSizeKb = inputs_.params.maxSizeKb;
 }
@@ -182,7 +190,8 @@ DownloadJob::JobRun::JobRun(DownloadJob& job)
 bool DownloadJob::JobRun::PrepareJobFolder() {
     QString path = inputs_.savePath.trimmed();
     if (path.isEmpty()) {
-        view_.ShowMessage(QStringLiteral("请先设置保存路径"), MessageTitle());
+        view_.ShowMessage(QCoreApplication::translate("Quorvix", "请先设置保存路径"),
+                          MessageTitle());
         result_.setupFailed = true;
         result_.setupError = QStringLiteral("no save folder given");
         return false;
@@ -195,30 +204,43 @@ bool DownloadJob::JobRun::PrepareJobFolder() {
         const JobSource& source = jobSources_[static_cast<qsizetype>(s)];
         QString folder = path + source.accountFolder + source.subFolder;
         QString error;
-        if (!MakeFolderChain(folder, view_, &error)) {
-            view_.ShowMessage(QStringLiteral("请检测设置的保存路径是否有误\n%1").arg(error),
-                              MessageTitle());
+        if (inputs_.simulate) {
+            folder = NormalizedFolder(folder);  // named, not made
+        } else if (!MakeFolderChain(folder, view_, &error)) {
+            view_.ShowMessage(
+                QCoreApplication::translate("Quorvix", "请检测设置的保存路径是否有误\n%1")
+                    .arg(error),
+                MessageTitle());
             result_.setupFailed = true;
             result_.setupError = error;
             return false;
         }
-        sources_[s].folders =
-            std::make_unique<JobFolders>(folder, inputs_.folderRecords, source.listType);
+        sources_[s].folders = std::make_unique<JobFolders>(folder, inputs_.folderRecords,
+                                                           source.listType, inputs_.simulate);
     }
     job_.SetCurrentAlbumFolder(sources_.front().folders->jobFolder());
     return true;
 }
 
 bool DownloadJob::JobRun::OpenArchive() {
-    if (inputs_.archivePath.isEmpty() || Planning()) {
+    if (inputs_.archivePath.isEmpty() || (Planning() && !inputs_.simulate)) {
         return true;  // address lists are written whole, archive or not
     }
     QString error;
-    archive_ = DownloadArchive::Open(inputs_.archivePath, error);
+    if (inputs_.simulate) {
+        // A dry run plans what a download would fetch: the archive's pictures are left out. It
+        // only reads the archive, and one that does not exist yet holds nothing.
+        if (!QFileInfo::exists(inputs_.archivePath)) {
+            return true;
+        }
+        archive_ = DownloadArchive::OpenForReading(inputs_.archivePath, error);
+    } else {
+        archive_ = DownloadArchive::Open(inputs_.archivePath, error);
+    }
     if (!archive_) {
-        view_.ShowMessage(
-            QStringLiteral("下载记录文件无法使用：%1\n%2").arg(inputs_.archivePath, error),
-            MessageTitle());
+        view_.ShowMessage(QCoreApplication::translate("Quorvix", "下载记录文件无法使用：%1\n%2")
+                              .arg(inputs_.archivePath, error),
+                          MessageTitle());
         result_.setupFailed = true;
         result_.setupError =
             QStringLiteral("download archive %1: %2").arg(inputs_.archivePath, error);
@@ -242,7 +264,9 @@ bool DownloadJob::JobRun::MakeTransport() {
         if (Stopping()) {
             error = QStringLiteral("stopped");
         } else {
-            view_.ShowMessage(QStringLiteral("无法交给 aria2 下载：%1").arg(error), MessageTitle());
+            view_.ShowMessage(
+                QCoreApplication::translate("Quorvix", "无法交给 aria2 下载：%1").arg(error),
+                MessageTitle());
         }
         result_.setupFailed = true;
         result_.setupError = error;
@@ -256,6 +280,11 @@ bool DownloadJob::JobRun::MakeTransport() {
 // The input file is written whole at the end (only its owner may read it: it holds cookies).
 bool DownloadJob::JobRun::WriteAria2Input() {
     const QByteArray& content = ledger().aria2Input();
+    if (inputs_.aria2Input == QLatin1String("-")) {
+        result_.inputText = content;  // for the caller to write (standard output)
+        result_.inputFile = inputs_.aria2Input;
+        return true;
+    }
     QSaveFile file(inputs_.aria2Input);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() ||
         !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) || !file.commit()) {
@@ -693,7 +722,7 @@ int DownloadJob::JobRun::NewLife(int album) {
 void DownloadJob::JobRun::Plan(int picture) {
     PictureLife& life = Life(picture);
     AlbumRun& album = ledger().at(life.album);
-    if (Planning()) {
+    if (Planning() && !inputs_.simulate) {
         Finish(picture, PictureEnd(PictureOutcome::Planned));
         return;
     }
@@ -708,6 +737,10 @@ void DownloadJob::JobRun::Plan(int picture) {
             Finish(picture, PictureEnd(PictureOutcome::AlreadyDownloaded));
             return;
         }
+    }
+    if (inputs_.simulate) {
+        Finish(picture, PictureEnd(PictureOutcome::Planned));
+        return;
     }
     if (!album.heldPictures.empty() || ledger().SharesFolderWithUnfinished(life.album)) {
         life.state = LifeState::Held;
@@ -816,6 +849,16 @@ void DownloadJob::JobRun::Finish(int picture, const PictureEnd& end) {
     ++album.ended;
     ++settled_;
     if (end.outcome == PictureOutcome::Planned) {
+        if (inputs_.simulate) {
+            view_.PictureEnded({album.position,
+                                end.outcome,
+                                album.naming.album.strName,
+                                PathOf(life),
+                                planned.addresses.value(0),
+                                {},
+                                0,
+                                Progress()});
+        }
         return;  // written into a list when the album finishes
     }
     ++ended_;

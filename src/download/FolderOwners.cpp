@@ -49,6 +49,18 @@ bool FolderOwners::Open() {
     if (db_ != nullptr || unusable_) {
         return db_ != nullptr;
     }
+    if (readOnly_) {
+        if (!QFileInfo::exists(file_) ||
+            sqlite3_open_v2(QFile::encodeName(file_).constData(), &db_, SQLITE_OPEN_READONLY,
+                            nullptr) != SQLITE_OK) {
+            sqlite3_close(db_);
+            db_ = nullptr;
+            unusable_ = true;  // no records: every folder counts as free
+            return false;
+        }
+        sqlite3_busy_timeout(db_, kBusyWaitMs);
+        return true;
+    }
     QDir().mkpath(QFileInfo(file_).absolutePath());
     const bool existed = QFileInfo::exists(file_);
     if (sqlite3_open_v2(QFile::encodeName(file_).constData(), &db_,
@@ -82,9 +94,10 @@ bool FolderOwners::TryClaim(const QString& folder, const QString& album) {
     if (!Open()) {
         return true;
     }
-    const QString key = FolderKey(folder);
-    Statement insert(db_, "INSERT OR IGNORE INTO owners (folder, owner) VALUES (?1, ?2)");
-    insert.Bind(1, key).Bind(2, album).Step();
+    if (!readOnly_) {
+        Statement insert(db_, "INSERT OR IGNORE INTO owners (folder, owner) VALUES (?1, ?2)");
+        insert.Bind(1, FolderKey(folder)).Bind(2, album).Step();
+    }
     const QString owner = OwnerOf(folder);
     return owner.isEmpty() || owner == album;
 }

@@ -17,7 +17,8 @@ enum class PictureOutcome {
     AlreadyDownloaded,  // the download archive holds it: not asked for again
     AlreadyOnDisk,      // a file with the same bytes was under its name already
     HandedOver,         // left with an aria2 daemon, which downloads it on its own
-    Planned,            // written to an address list instead (no event is sent for it)
+    Planned,            // written to an address list instead (no event is sent for it), or
+                        // planned by a dry run (told to the view)
 };
 
 // Job-wide counts that come with the picture events.
@@ -88,6 +89,9 @@ public:
     virtual void AlbumListed(const AlbumListedEvent& event) = 0;
     virtual void PictureEnded(const PictureEndedEvent& event) = 0;
     virtual void AlbumFinished(const AlbumFinishedEvent& event) = 0;
+    // Every album's end, whatever the mode (an album without pictures, a list written, a dry
+    // run), once its effects are done; `marked` tells whether its marker was written.
+    virtual void AlbumEnded(const AlbumFinishedEvent&) {}
     virtual void PageFailed(const PageFailure& failure) = 0;
     // The job has ended (the window's idle state); the running state is already idle.
     virtual void JobFinished(const JobResult& result) = 0;

@@ -33,7 +33,11 @@ struct DownloadJobInputs {
     QString folderRecords;           // which album owns which folder; empty: not recorded
     QString archivePath;             // the download archive; empty: none
     Aria2Target aria2;               // hand the pictures to an aria2 daemon instead
-    QString aria2Input;              // write one aria2 input file instead of downloading
+    QString aria2Input;              // write one aria2 input file instead of downloading ("-":
+                                     // hand its text back in the result)
+    // List and name the pictures only: nothing is fetched and nothing is written (no folder,
+    // marker, list, archive row or folder record); each planned picture is told to the view.
+    bool simulate = false;
     // Pictures to ask for again (the failures of an earlier job) instead of listing the albums:
     // each under its planned name in its album folder; no marker and no repairs follow.
     QList<PictureFailure> retry;

@@ -4,6 +4,7 @@
 
 #include "sources/Sinks.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -85,6 +86,8 @@ struct JobResult {
     QString setupError;               // why, naming the folder or the archive
     QString openFolder;               // folder to open at the end (the open-folder option)
     QString inputFile;                // the aria2 input file written instead of downloading
+    QByteArray inputText;             // its text, when it was asked for rather than written
+    bool simulated = false;           // a dry run: pictures were planned, nothing was fetched
     bool inputFailed = false;         // it could not be written (setupError says why)
 
     int failed() const { return static_cast<int>(failures.size()); }

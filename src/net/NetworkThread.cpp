@@ -152,6 +152,7 @@ void NetworkThread::Run() {
         const Clock::time_point now = Clock::now();
         AbortStalled(now);
         RunDueTimers(now);
+        ResumePaused(Clock::now());
         curl_multi_poll(multi_, nullptr, 0, PollTimeoutMs(Clock::now()), nullptr);
     }
     ReleaseAll();
@@ -172,9 +173,14 @@ void NetworkThread::RunTasks() {
 }
 
 void NetworkThread::StartPending() {
-    while (!pending_.empty() && active_.size() < kMaxActive) {
-        std::unique_ptr<Transfer> transfer = std::move(pending_.front());
-        pending_.pop_front();
+    const Clock::time_point now = Clock::now();
+    for (auto it = pending_.begin(); it != pending_.end() && active_.size() < kMaxActive;) {
+        if ((*it)->CancelReason() == nullptr && Held(**it, now)) {
+            ++it;  // a later request to another host may go first
+            continue;
+        }
+        std::unique_ptr<Transfer> transfer = std::move(*it);
+        it = pending_.erase(it);
         if (const char* reason = transfer->CancelReason()) {
             transfer->Finish(CURLE_OK, reason);  // cancelled while queued
             continue;
@@ -183,12 +189,33 @@ void NetworkThread::StartPending() {
             transfer->Finish(CURLE_FAILED_INIT);
             continue;
         }
+        if (spacing_.Active() && !transfer->Direct()) {
+            spacing_.Started(transfer->Host(), now);
+        }
         transfer->Started(Clock::now());
         if (curl_multi_add_handle(multi_, transfer->Handle()) != CURLM_OK) {
             transfer->Finish(CURLE_FAILED_INIT, "cannot start a transfer");
             continue;
         }
         active_.push_back(std::move(transfer));
+    }
+}
+
+bool NetworkThread::Held(const Transfer& transfer, Clock::time_point now) const {
+    return spacing_.Active() && !transfer.Direct() && spacing_.NextStart(transfer.Host()) > now;
+}
+
+// Transfers paused by the rate limit go on one at a time, in turn, while the bucket holds
+// anything: each may take one piece on debt, no more.
+void NetworkThread::ResumePaused(Clock::time_point now) {
+    const size_t count = active_.size();
+    for (size_t tried = 0; tried < count && pacer_.Available(now); ++tried) {
+        const size_t index = (nextResume_ + tried) % count;
+        Transfer& transfer = *active_[index];
+        if (transfer.PausedForRate()) {
+            transfer.ResumeAfterRate();
+            nextResume_ = index + 1;
+        }
     }
 }
 
@@ -254,16 +281,22 @@ void NetworkThread::RunDueTimers(Clock::time_point now) {
     }
 }
 
-int NetworkThread::PollTimeoutMs(Clock::time_point now) const {
-    if (!pending_.empty() && active_.size() < kMaxActive) {
-        return 0;
-    }
+int NetworkThread::PollTimeoutMs(Clock::time_point now) {
     Clock::time_point next = Clock::time_point::max();
+    if (active_.size() < kMaxActive) {
+        for (const auto& transfer : pending_) {
+            next =
+                std::min(next, Held(*transfer, now) ? spacing_.NextStart(transfer->Host()) : now);
+        }
+    }
     if (!active_.empty() || !pending_.empty()) {
-        next = now + kCancelPoll;  // cancel flags are polled
+        next = std::min(next, now + kCancelPoll);  // cancel flags are polled
     }
     for (const auto& transfer : active_) {
         next = std::min(next, transfer->Deadline());
+        if (transfer->PausedForRate()) {
+            next = std::min(next, pacer_.WhenAvailable(now));
+        }
     }
     for (const Timer& timer : timers_) {
         next = std::min(next, timer.cancel ? std::min(timer.when, now + kCancelPoll) : timer.when);

@@ -9,6 +9,8 @@
 
 #include <QLoggingCategory>
 
+#include "net/RequestPacing.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -61,6 +63,8 @@ public:
     CURL* CookieHandle() const { return cookieHandle_; }
     // Runs when the thread stops, before the share is released (the cookie file is saved there).
     void SetExitHook(Task hook) { exitHook_ = std::move(hook); }
+    // The rate limit's bucket, shared by every transfer.
+    RatePacer& Pacer() { return pacer_; }
 
 private:
     struct Timer {
@@ -74,10 +78,13 @@ private:
     void Run();
     void RunTasks();
     void StartPending();
+    // Whether the transfer must wait for the spacing of requests to its host.
+    bool Held(const Transfer& transfer, Clock::time_point now) const;
+    void ResumePaused(Clock::time_point now);
     void CollectFinished();
     void AbortStalled(Clock::time_point now);
     void RunDueTimers(Clock::time_point now);
-    int PollTimeoutMs(Clock::time_point now) const;
+    int PollTimeoutMs(Clock::time_point now);
     void Remove(Transfer* transfer);
     void ReleaseAll();
 
@@ -96,6 +103,9 @@ private:
     std::vector<std::unique_ptr<Transfer>> active_;
     std::vector<Timer> timers_;
     Task exitHook_;
+    RatePacer pacer_;
+    HostSpacing spacing_;
+    size_t nextResume_ = 0;  // where the next round of resuming paused transfers begins
 
     std::thread thread_;
     std::thread::id threadId_;  // set once at start; thread_ itself changes when joined

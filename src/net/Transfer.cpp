@@ -2,9 +2,11 @@
 
 #include <QCryptographicHash>
 #include <QStringList>
+#include <QUrl>
 
 #include <cassert>
 #include <cerrno>
+#include <mutex>
 
 #include "net/BodyDecoder.h"
 #include "net/FileSystem.h"
@@ -13,16 +15,19 @@
 #include "net/PartialFile.h"
 #include "net/ProxyRule.h"
 #include "net/RequestLog.h"
+#include "net/RequestPacing.h"
 #include "net/RequestUrl.h"
 #include "net/TransferSecurity.h"
 
 namespace {
 
+std::mutex agentMutex;
+QByteArray agentOverride;  // guarded by agentMutex
+
 constexpr char kAgent[] =
     "Mozilla/5.0 (Windows NT 5.1) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/44.0.12.87 Safari/537.36";
 constexpr long kMaxRedirects = 10;
-constexpr long kReadBufferSize = 102400;
 
 constexpr char kOverLimit[] = "body over size limit";
 constexpr char kUnderLimit[] = "body under size limit";
@@ -160,8 +165,14 @@ Failure AbortFailure(const char* reason) {
 
 }  // namespace
 
-const char* UserAgentText() {
-    return kAgent;
+QByteArray UserAgentText() {
+    std::lock_guard lock(agentMutex);
+    return agentOverride.isEmpty() ? QByteArray(kAgent) : agentOverride;
+}
+
+void SetUserAgentText(const QByteArray& agent) {
+    std::lock_guard lock(agentMutex);
+    agentOverride = agent;
 }
 
 Transfer::Transfer(const UrlRequest& request, unsigned fetchFlags, const QString& previousHeaders,
@@ -169,7 +180,8 @@ Transfer::Transfer(const UrlRequest& request, unsigned fetchFlags, const QString
     : request_(request),
       fetchFlags_(fetchFlags),
       done_(std::move(done)),
-      previousHeaders_(previousHeaders) {
+      previousHeaders_(previousHeaders),
+      host_(QUrl(request.url.trimmed()).host().toLower()) {
     started_ = Clock::now();
 }
 
@@ -211,11 +223,13 @@ bool Transfer::Prepare(CURLSH* share) {
     curl_easy_setopt(easy_, CURLOPT_PRIVATE, this);
     curl_easy_setopt(easy_, CURLOPT_URL, url_.constData());
     ApplyTransferSecurity(easy_, url_, share);  // cookies, redirects and CAs for the scheme
-    curl_easy_setopt(easy_, CURLOPT_USERAGENT, kAgent);
+    curl_easy_setopt(easy_, CURLOPT_USERAGENT, UserAgentText().constData());
     if (request_.direct) {
         curl_easy_setopt(easy_, CURLOPT_NOPROXY, "*");
     } else if (const QByteArray proxy = ProxyOverride(); !proxy.isEmpty()) {
+        // The run's proxy takes every request, whatever no_proxy says.
         curl_easy_setopt(easy_, CURLOPT_PROXY, proxy.constData());
+        curl_easy_setopt(easy_, CURLOPT_NOPROXY, "");
     }
     curl_easy_setopt(easy_, CURLOPT_HTTPHEADER, headerList_);
     curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
@@ -226,7 +240,8 @@ bool Transfer::Prepare(CURLSH* share) {
     curl_easy_setopt(easy_, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy_, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, kReadBufferSize);
+    // Under a rate limit, small reads keep what one piece may overshoot small.
+    curl_easy_setopt(easy_, CURLOPT_BUFFERSIZE, RatePacer::ReadSize(RateLimit()));
     curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, errorBuffer_);
     if (request_.connectTimeoutMs > 0) {
         curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT_MS,
@@ -342,6 +357,9 @@ const char* Transfer::AbortReason(Clock::time_point now) const {
 }
 
 Transfer::Clock::time_point Transfer::Deadline() const {
+    if (pausedForRate_) {
+        return Clock::time_point::max();  // held by the rate limit, not stalled
+    }
     const uint32_t limitMs = finalHeaders_ ? request_.readTimeoutMs : request_.connectTimeoutMs;
     if (limitMs == 0) {
         return Clock::time_point::max();
@@ -499,9 +517,33 @@ bool Transfer::OpenSaveFile(qint64 start) {
 
 size_t Transfer::OnWrite(char* data, size_t size, size_t count, void* self) {
     const size_t n = size * count;
-    return static_cast<Transfer*>(self)->Write(data, static_cast<qsizetype>(n))
-               ? n
-               : CURL_WRITEFUNC_ERROR;
+    auto* transfer = static_cast<Transfer*>(self);
+    if (!transfer->TakeRate(static_cast<qint64>(n))) {
+        transfer->pausedForRate_ = true;
+        return CURL_WRITEFUNC_PAUSE;  // libcurl keeps the piece and hands it over again
+    }
+    AddReceivedBytes(static_cast<qint64>(n));
+    return transfer->Write(data, static_cast<qsizetype>(n)) ? n : CURL_WRITEFUNC_ERROR;
+}
+
+bool Transfer::TakeRate(qint64 bytes) {
+    RatePacer& pacer = NetworkThread::Instance().Pacer();
+    if (!pacer.Active()) {
+        return true;
+    }
+    if (!acceptEncoding_.isEmpty()) {
+        // A body that libcurl decodes as it arrives is not paused (pages, small): it counts.
+        pacer.Charge(bytes, Clock::now());
+        return true;
+    }
+    return pacer.TryTake(bytes, Clock::now());
+}
+
+void Transfer::ResumeAfterRate() {
+    pausedForRate_ = false;
+    MarkProgress();
+    // May hand the kept piece over at once, and pause again.
+    curl_easy_pause(easy_, CURLPAUSE_CONT);
 }
 
 bool Transfer::Write(const char* data, qsizetype size) {

@@ -50,6 +50,12 @@ public:
     const char* CancelReason() const;
     // When AbortReason turns into a time-out unless progress happens first.
     Clock::time_point Deadline() const;
+    // The host asked (the spacing of requests is per host).
+    const QString& Host() const { return host_; }
+    bool Direct() const { return request_.direct; }
+    // Paused until the rate limit lets more bytes in; ResumeAfterRate goes on.
+    bool PausedForRate() const { return pausedForRate_; }
+    void ResumeAfterRate();
     // Ends the exchange with libcurl's result, or with abortReason when the loop aborted it:
     // judges the outcome, settles the save file, fills the response and calls the done callback.
     void Finish(CURLcode code, const char* abortReason = nullptr);
@@ -71,6 +77,7 @@ private:
     Failure RenameIntoPlace();
     bool Write(const char* data, qsizetype size);
     bool TakeDecoded(const char* data, qsizetype size);
+    bool TakeRate(qint64 bytes);
     bool Fail(FetchError kind, const QString& reason);
     Failure JudgeOutcome(CURLcode code, const char* abortReason);
     Failure SettleSaveFile(Failure failure);
@@ -82,6 +89,8 @@ private:
     Done done_;
     UrlResponse response_;
     QString previousHeaders_;
+    QString host_;
+    bool pausedForRate_ = false;
 
     CURL* easy_ = nullptr;
     curl_slist* headerList_ = nullptr;

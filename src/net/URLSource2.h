@@ -95,8 +95,9 @@ struct UrlRequest {
     bool replaceExisting = false;
 };
 
-// The User-Agent text every request sends.
-const char* UserAgentText();
+// The User-Agent text every request sends; a run may give its own (empty: the built-in one).
+QByteArray UserAgentText();
+void SetUserAgentText(const QByteArray& agent);
 
 // No save file grows beyond this, whatever the request's size limits: the exchange fails once it
 // passes it, and a save file announced longer is never started. (A picture of the largest limit

@@ -145,8 +145,9 @@ bool IsListableAddress(const QString& address) {
         return false;
     }
     const BaiduAddress target = ClassifyBaiduAddress(address.trimmed());
-    if (target.forumName.isEmpty()) {
-        return false;
+    if (target.forumName.isEmpty() ||
+        QUrlQuery(url).queryItemValue(QStringLiteral("kw")).isEmpty()) {
+        return false;  // a forum address names its forum with "kw=" (a post link does not)
     }
     if (target.kind == BaiduAddressKind::TiebaPost) {
         const QString tid = QUrlQuery(url).queryItemValue(QStringLiteral("tid"));
@@ -158,4 +159,24 @@ bool IsListableAddress(const QString& address) {
 QString DecodeForumName(const QString& forumName) {
     const QByteArray bytes = PercentDecodeBytes(WideToGbk(forumName));
     return UrlUnescape(forumName, IsUtf8Text(bytes));
+}
+
+AddressForm JudgeAddressForm(const QString& address) {
+    const QString text = address.trimmed();
+    if (text.isEmpty() || !HasWebScheme(text)) {
+        return AddressForm::NoScheme;
+    }
+    const int service = ServiceOfHost(text);
+    if (service >= 0 && service != kBaiduKind) {
+        return AddressForm::OtherService;
+    }
+    if (IsListableAddress(text)) {
+        return AddressForm::Listable;
+    }
+    const QUrl url(text);
+    if (url.host().toLower() == QLatin1String("tieba.baidu.com") &&
+        url.path().startsWith(QLatin1String("/p/"))) {
+        return AddressForm::PostLink;
+    }
+    return AddressForm::UnknownForm;
 }

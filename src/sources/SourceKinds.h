@@ -44,9 +44,20 @@ struct BaiduAddress {
 
 BaiduAddress ClassifyBaiduAddress(const QString& address);
 // Whether the address is one of the forms the listers serve: a forum address with a forum name
-// after "kw=" (…/f?kw=, …/photo/g?kw=), a post's picture page (…/photo/p?kw=…&tid=…), or a page
-// of the album service. Anything else is refused before any request.
+// as its "kw" query value (…/f?kw=, …/photo/g?kw=), a post's picture page
+// (…/photo/p?kw=…&tid=…), or a page of the album service. Anything else is refused before any
+// request.
 bool IsListableAddress(const QString& address);
+
+// What an address is, judged before any request, in the order the checks apply.
+enum class AddressForm {
+    NoScheme,      // empty, or without "http://" or "https://"
+    OtherService,  // a recognised service that has no lister (ServiceOfHost says which)
+    PostLink,      // a forum post's own page (…/p/TID): its picture page is the one to list
+    UnknownForm,   // none of the forms the listers serve
+    Listable,
+};
+AddressForm JudgeAddressForm(const QString& address);
 // The user name of an address or profile link: after the first "u/", cut at "/", "?", "#", "&".
 QString XiangceUserFromText(QString text);
 // The forum name of a forum address: after the first "kw=", cut at "/", "?", "#", "&".

@@ -186,7 +186,7 @@ TEST_F(ExitStatus, QuietAndVerbose) {
     const QStringList one = {QStringLiteral("--albums"), QStringLiteral("1")};
     const CliResult quiet = Download(kForum, one + QStringList{QStringLiteral("-q")});
     EXPECT_EQ(quiet.exitCode, 0);
-    EXPECT_FALSE(quiet.err.contains("正在")) << quiet.err.constData();
+    EXPECT_FALSE(quiet.err.contains("Listing")) << quiet.err.constData();
     EXPECT_TRUE(quiet.err.contains("Albums: 1, pictures saved: 3"));
     save.write(QStringLiteral("c.txt"), "tieba.baidu.com\tFALSE\t/\tFALSE\t0\tBDUSS\tsecret\n");
     const CliResult verbose =

@@ -30,7 +30,7 @@ TEST_F(ListCommand, PrintsOneLinePerAlbum) {
     const QStringList lines = QString::fromUtf8(result.out).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 8);
     EXPECT_EQ(lines[1], QStringLiteral("0002\t春天的花\t  12\t"));
-    EXPECT_TRUE(result.err.contains("获取相册列表完成，共8个"));
+    EXPECT_TRUE(result.err.contains("Albums listed: 8")) << result.err.constData();
     EXPECT_EQ(QFileInfo(settings.file(QStringLiteral("soft.dat"))).size(), 19808);
 }
 

@@ -42,6 +42,17 @@ if command -v systemd-analyze >/dev/null; then
         fail=1
     fi
 fi
+# The completion offers the download options (with bash-completion's helpers, as a shell has them).
+if [ -f /usr/share/bash-completion/bash_completion ]; then
+    offered="$(bash -c '
+        source /usr/share/bash-completion/bash_completion
+        source "$1"
+        COMP_WORDS=(quorvix-cli download --sim); COMP_CWORD=2; COMP_LINE="quorvix-cli download --sim"
+        COMP_POINT=${#COMP_LINE}
+        _quorvix_cli quorvix-cli --sim download
+        echo "${COMPREPLY[*]}"' _ "$prefix/share/bash-completion/completions/quorvix-cli")"
+    [ "$offered" = "--simulate" ] || { echo "the completion offers: '$offered'" >&2; fail=1; }
+fi
 
 if [ "$gui" = ON ]; then
     expect bin/quorvix

@@ -162,7 +162,7 @@ TEST_F(HostilePages, WallPageBeyondItsCapIsAFailedPage) {
         service.proxyUrl());
     EXPECT_TRUE(listed.out.isEmpty());
     EXPECT_TRUE(listed.err.contains("page text beyond 64 MiB")) << listed.err.constData();
-    EXPECT_TRUE(listed.err.contains("获取相册列表失败")) << listed.err.constData();
+    EXPECT_TRUE(listed.err.contains("Listing incomplete")) << listed.err.constData();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,7 +39,13 @@ QStringList EnvironmentWithout(const QStringList& names) {
 
 ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
                            const QStringList& environment, bool capture,
-                           const QString& workingDirectory) {
+                           const QString& workingDirectory)
+    : ChildProcess(program, arguments, environment,
+                   ChildOutput{capture, workingDirectory, {}, false}) {}
+
+ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
+                           const QStringList& environment, const ChildOutput& output) {
+    const bool capture = output.capture;
     // Everything the child needs is made before the fork: after it, only exec and its kin.
     std::vector<QByteArray> argumentTexts{program.toLocal8Bit()};
     for (const QString& argument : arguments) {
@@ -50,17 +57,31 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
     }
     std::vector<char*> argv = Pointers(argumentTexts);
     std::vector<char*> envp = Pointers(environmentTexts);
-    const QByteArray folder = workingDirectory.toLocal8Bit();
+    const QByteArray folder = output.workingDirectory.toLocal8Bit();
     int out[2] = {-1, -1};
     int err[2] = {-1, -1};
     if (capture && (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)) {
         return;
     }
+    if (capture && output.stderrTerminal) {
+        // The master side is read as the pipe's end would be; the child writes to the slave.
+        ::close(err[0]);
+        ::close(err[1]);
+        err[0] = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        if (err[0] < 0 || ::grantpt(err[0]) != 0 || ::unlockpt(err[0]) != 0) {
+            return;
+        }
+        err[1] = ::open(::ptsname(err[0]), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    }
+    int outFile = -1;
+    if (!output.stdoutFile.isEmpty()) {
+        outFile = ::open(output.stdoutFile.toLocal8Bit().constData(), O_WRONLY | O_CLOEXEC);
+    }
     const int nothing = ::open("/dev/null", O_RDWR | O_CLOEXEC);
     pid_ = ::fork();
     if (pid_ == 0) {
         ::dup2(nothing, STDIN_FILENO);
-        ::dup2(capture ? out[1] : nothing, STDOUT_FILENO);
+        ::dup2(outFile >= 0 ? outFile : capture ? out[1] : nothing, STDOUT_FILENO);
         ::dup2(capture ? err[1] : nothing, STDERR_FILENO);
         if (!folder.isEmpty() && ::chdir(folder.constData()) != 0) {
             ::_exit(126);
@@ -70,6 +91,9 @@ ChildProcess::ChildProcess(const QString& program, const QStringList& arguments,
         ::_exit(127);
     }
     ::close(nothing);
+    if (outFile >= 0) {
+        ::close(outFile);
+    }
     if (capture) {
         ::close(out[1]);
         ::close(err[1]);

@@ -11,6 +11,14 @@
 
 #include <functional>
 
+// Where a child's output goes besides the defaults.
+struct ChildOutput {
+    bool capture = true;  // collect standard output and error (else discard them)
+    QString workingDirectory;
+    QString stdoutFile;           // standard output into this file instead (e.g. /dev/full)
+    bool stderrTerminal = false;  // standard error on a pseudo-terminal (collected into err)
+};
+
 class ChildProcess {
 public:
     // Starts the program with the arguments and the environment ("NAME=value" entries), standard
@@ -18,6 +26,8 @@ public:
     ChildProcess(const QString& program, const QStringList& arguments,
                  const QStringList& environment, bool capture = true,
                  const QString& workingDirectory = QString());
+    ChildProcess(const QString& program, const QStringList& arguments,
+                 const QStringList& environment, const ChildOutput& output);
     ~ChildProcess();  // kills it when it still runs
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;

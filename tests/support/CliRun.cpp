@@ -9,8 +9,8 @@
 namespace {
 
 CliResult Run(const QStringList& arguments, const QStringList& environment, int timeoutMs,
-              const Interrupt* interrupt = nullptr) {
-    ChildProcess process(QStringLiteral(QUORVIX_CLI_EXE_PATH), arguments, environment);
+              const Interrupt* interrupt = nullptr, const ChildOutput& output = {}) {
+    ChildProcess process(QStringLiteral(QUORVIX_CLI_EXE_PATH), arguments, environment, output);
     CliResult result;
     bool interrupted = interrupt == nullptr;
     const bool ended = process.Wait(timeoutMs, [&] {
@@ -47,11 +47,24 @@ QStringList EnvironmentWithoutProxies() {
     return EnvironmentWithout({QStringLiteral("http_proxy"), QStringLiteral("https_proxy"),
                                QStringLiteral("HTTPS_PROXY"), QStringLiteral("all_proxy"),
                                QStringLiteral("ALL_PROXY"), QStringLiteral("no_proxy"),
-                               QStringLiteral("NO_PROXY"), QStringLiteral("QUORVIX_CA_BUNDLE")});
+                               QStringLiteral("NO_PROXY"), QStringLiteral("QUORVIX_CA_BUNDLE"),
+                               QStringLiteral("LANGUAGE"), QStringLiteral("LC_ALL"),
+                               QStringLiteral("LC_MESSAGES"), QStringLiteral("LANG")}) +
+           QStringList{QStringLiteral("LANG=C.UTF-8")};
 }
 
 CliResult RunCli(const QStringList& arguments, const QString& proxyUrl, int timeoutMs) {
     return Run(arguments, EnvironmentWithoutProxies() + ProxyEnvironment(proxyUrl), timeoutMs);
+}
+
+CliResult RunCliWith(const QStringList& arguments, const QString& proxyUrl,
+                     const CliRunOptions& options) {
+    ChildOutput output;
+    output.stdoutFile = options.stdoutFile;
+    output.stderrTerminal = options.stderrTerminal;
+    return Run(arguments,
+               EnvironmentWithoutProxies() + ProxyEnvironment(proxyUrl) + options.environment,
+               options.timeoutMs, nullptr, output);
 }
 
 CliResult RunCliWithEnvironment(const QStringList& arguments, const QStringList& environment,

@@ -23,7 +23,18 @@ QStringList ProxyEnvironment(const QString& proxyUrl);
 // Gives up (exit code -1) after timeoutMs.
 CliResult RunCli(const QStringList& arguments, const QString& proxyUrl, int timeoutMs = 60000);
 
-// This process's environment without the proxy variables and QUORVIX_CA_BUNDLE.
+// How a run of quorvix-cli differs from RunCli's.
+struct CliRunOptions {
+    QStringList environment;      // added entries ("LANGUAGE=zh_CN.UTF-8")
+    QString stdoutFile;           // standard output into this file (e.g. /dev/full)
+    bool stderrTerminal = false;  // standard error on a pseudo-terminal, as in a terminal
+    int timeoutMs = 60000;
+};
+CliResult RunCliWith(const QStringList& arguments, const QString& proxyUrl,
+                     const CliRunOptions& options);
+
+// This process's environment without the proxy variables and QUORVIX_CA_BUNDLE, and in the
+// English of the C locale (the language variables removed), whatever the machine's locale.
 QStringList EnvironmentWithoutProxies();
 // Runs quorvix-cli with exactly this environment ("NAME=value" entries).
 CliResult RunCliWithEnvironment(const QStringList& arguments, const QStringList& environment,

@@ -494,6 +494,7 @@ void HttpServer::serve(HttpExchange::Connection& connection) {
             continue;
         }
         request->connection = connection.id;
+        request->arrived = std::chrono::steady_clock::now();
         if (connection.ssl != nullptr) {
             request->tls = true;
             if (request->host.isEmpty()) {

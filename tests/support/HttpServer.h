@@ -34,6 +34,7 @@ struct HttpRequest {
     HttpHeaders headers;     // in the order received
     QByteArray body;         // after de-chunking
     int connection = 0;      // 1 for the first connection accepted, 2 for the next, ...
+    std::chrono::steady_clock::time_point arrived;  // when its header block was read
 
     // The address asked for: scheme (https for a TLS request), host and path with query.
     QByteArray address() const;
