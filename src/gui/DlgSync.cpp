@@ -36,7 +36,7 @@ DlgSync::DlgSync(QWidget* parent) : QDialog(parent) {
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->verticalHeader()->hide();
-    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->horizontalHeader()->setSectionResizeMode(kState, QHeaderView::Stretch);
     layout->addWidget(table_);
 
     auto* row = new QHBoxLayout;
@@ -100,7 +100,9 @@ void DlgSync::SetSources(const QList<WatchedSource>& sources, qint64 syncing, qi
                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
         }
     }
-    table_->resizeColumnsToContents();
+    for (int column = 0; column < kState; ++column) {
+        table_->resizeColumnToContents(column);  // the state takes the rest
+    }
     table_->setColumnWidth(kAddress, std::min(table_->columnWidth(kAddress), 320));
     table_->setColumnWidth(kSaveFolder, std::min(table_->columnWidth(kSaveFolder), 220));
     UpdateButtons();
