@@ -15,6 +15,7 @@ packages=(
     fonts-noto-cjk
     appstream desktop-file-utils man-db systemd bash-completion
     aria2
+    dbus-daemon
 )
 if [ "${1:-}" = "--fuzz" ]; then
     packages+=(clang-14 libclang-rt-14-dev)

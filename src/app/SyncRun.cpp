@@ -189,6 +189,11 @@ SyncOutcome SyncRun::Run(const SyncRequest& request) {
         std::lock_guard stateLock(mutex_);
         harvest_ = nullptr;
     }
+    // A stop before the listing began, or before the download of what it found, leaves the
+    // source unchecked: it is told as stopped, never as a check that found nothing new.
+    if (stop_ && !outcome.jobRan) {
+        outcome.listing.stopped = true;
+    }
     if (!view.recordError.isEmpty()) {
         outcome.error = view.recordError;
     }

@@ -1,15 +1,18 @@
 #include "gui/QuorvixDlg.h"
 
 #include "app/SettingsFolder.h"
+#include "app/SyncRun.h"
 #include "app/Version.h"
 #include "gui/Clipboard.h"
 #include "gui/ComboBox2.h"
 #include "gui/CoverLoader.h"
+#include "gui/DesktopNotifier.h"
 #include "gui/DlgFind.h"
 #include "gui/LinkLabel.h"
 #include "gui/MessageBox.h"
 #include "gui/MyGridCtrl.h"
 #include "gui/SplashScreenEx.h"
+#include "gui/SyncEvents.h"
 #include "gui/ThumbnailCache.h"
 #include "net/CookieShare.h"
 #include "sources/SourceKinds.h"
@@ -364,6 +367,9 @@ void CQuorvixDlg::SetAddressText(const QString& text) {
 // --- Commands ------------------------------------------------------------------------------
 
 void CQuorvixDlg::OnGetAlbums() {
+    if (syncing_) {
+        return;  // a sync is a job of the window: no listing starts meanwhile
+    }
     if (harvest_->nListState.load() == LIST_IDLE) {
         thumbnails_->Clear();
         covers_->CancelAll();
@@ -372,6 +378,10 @@ void CQuorvixDlg::OnGetAlbums() {
 }
 
 void CQuorvixDlg::OnDownload() {
+    if (syncing_) {
+        StopSync();  // the button stops a sync as it stops a download
+        return;
+    }
     // The job reads the save-path box now; its folder is remembered once the job has begun.
     downloadFolder_ = harvest_->jobState.load() == JOB_IDLE ? savePath_->currentText() : QString();
     harvest_->DownloadCommand();

@@ -19,6 +19,11 @@
 
 class CComboBox2;
 class CDlgFind;
+class Collection;
+class DesktopNotifier;
+class DlgSync;
+class SyncRun;
+struct SyncOutcome;
 class QDialog;
 class CMyGridCtrl;
 class CSplashScreenEx;
@@ -30,6 +35,7 @@ class QGroupBox;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QTimer;
 class ThumbnailCache;
 
 // Values of nModeState: the grid rebuild after a layout switch.
@@ -87,6 +93,27 @@ public:
     // F3 and Shift+F3: the find bar's next and previous match (the bar opens when it is closed).
     void FindNextByKey(bool forward);
 
+    // The watched sources ("订阅"). The panel lists them; a sync runs as a job of the window, on a
+    // thread of its own, one source after the other, showing its progress in the status lines.
+    void OnSyncPanel();
+    DlgSync* syncPanel() const;
+    // Adds the address box's address with the save-path box's folder and the current rules;
+    // false (and the user told why) when it cannot be watched.
+    bool WatchCurrentAddress();
+    void RemoveWatched(const QList<qint64>& ids);
+    // Syncs the sources now (every source when the list is empty), unless a job runs.
+    void SyncNow(const QList<qint64>& ids);
+    // Stops the running sync and the rest of its batch; the schedule then rests a while.
+    void StopSync();
+    bool SyncRunning() const { return syncing_; }
+    // The schedule (a timer's tick): syncs the due sources once the window is idle, that is no
+    // listing, download or sync runs and no dialog waits for an answer. Until then they wait.
+    void SyncDueSources();
+    bool SyncWaiting() const { return syncWaiting_; }
+    DesktopNotifier& notifier() { return *notifier_; }
+    // The download archive of the settings folder, which holds the collection.
+    QString ArchivePath() const;
+
     // Closing from the desktop's session end or a termination signal: no question; the running
     // job is stopped as by its stop button and the window closes.
     void CloseWithoutAsking();
@@ -135,6 +162,7 @@ private:
     void BuildControls();
     void BuildMenu();
     void BuildCommandMenus();
+    void BuildSyncMenu();
     // The enabled states of the command entries while their menu is open.
     void UpdateCommandEntries(bool menuOpen);
     // Whether the get-albums and download buttons would start a job now.
@@ -169,6 +197,16 @@ private:
     // The window title with the job's share of pictures finished.
     void ShowJobProgress(const JobProgress& progress);
     int CurrentKind() const;
+    // Syncs: whether the user's jobs leave the window idle; the collection opened for one use
+    // (false, and told when `tell`, when the archive cannot be used); the batch of sources.
+    bool UserJobsIdle() const;
+    bool UseCollection(const std::function<bool(Collection&, QString&)>& use, bool tell);
+    void StartSyncs(const QList<qint64>& ids, bool byUser);
+    void StartNextSync();
+    void SyncEnded(const SyncOutcome& outcome);
+    void FinishSyncs();
+    void ShowSyncing(bool syncing);
+    void RefreshSyncPanel();
     // Runs fn on this window's thread and waits for it (at once when already there). While the
     // window closes, returns without running it.
     void RunOnUiThread(const std::function<void()>& fn, bool wait);
@@ -221,4 +259,24 @@ private:
     int thumbWidth_ = 113;
     int thumbHeight_ = 120;
     uint8_t nModeState_ = MODE_IDLE;
+
+    // Syncs of the watched sources: used on the window's thread; the sync's own thread touches
+    // only its SyncRun, the events object and syncThreadActive_.
+    class SyncEvents;
+    std::unique_ptr<SyncEvents> syncEvents_;
+    std::unique_ptr<SyncRun> syncRun_;  // the source being synced
+    std::thread syncThread_;
+    std::atomic<bool> syncThreadActive_{false};
+    bool syncing_ = false;      // a batch of syncs runs
+    bool syncByUser_ = false;   // the user started it (it may ask questions)
+    bool syncWaiting_ = false;  // due sources wait for the window to be idle
+    QList<qint64> syncQueue_;   // the sources of the batch still to sync
+    qint64 syncingId_ = 0;
+    int syncSaved_ = 0;           // pictures the batch brought
+    int syncSourcesGrown_ = 0;    // sources of the batch that brought any
+    qint64 syncPausedUntil_ = 0;  // the schedule rests a while after the user stopped a sync
+    bool downloadWasEnabled_ = false;
+    QTimer* syncTimer_ = nullptr;
+    QPointer<DlgSync> syncPanel_;
+    std::unique_ptr<DesktopNotifier> notifier_;
 };

@@ -1,6 +1,7 @@
 // Closing the window: the question while a job runs, and the ends that never ask (the desktop
 // session's end, a termination signal).
 
+#include "app/SyncRun.h"
 #include "gui/CoverLoader.h"
 #include "gui/DlgFind.h"
 #include "gui/MessageBox.h"
@@ -10,6 +11,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 QString CQuorvixDlg::CloseQuestion() const {
     if (harvest_->jobState.load() == JOB_RUNNING) {
@@ -17,6 +19,9 @@ QString CQuorvixDlg::CloseQuestion() const {
     }
     if (harvest_->nListState.load() == LIST_RUNNING) {
         return QStringLiteral("正在获取相册列表，确定要退出吗？");
+    }
+    if (syncing_) {
+        return QStringLiteral("正在同步订阅，确定要退出吗？");
     }
     return QString();
 }
@@ -60,10 +65,18 @@ void CQuorvixDlg::StopJobsAndWait() {
     uint8_t listing = LIST_RUNNING;
     harvest_->nListState.compare_exchange_strong(listing, LIST_STOP_REQUESTED);
     harvest_->RequestDownloadStop();
-    while (harvest_->JobsRunning()) {
+    syncTimer_->stop();
+    StopSync();  // a sync stopped half way is completed by the next
+    while (harvest_->JobsRunning() || syncThreadActive_.load()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         QThread::msleep(5);
     }
     harvest_->WaitForJobs();
+    if (syncThread_.joinable()) {
+        syncThread_.join();
+    }
+    syncRun_.reset();
+    syncing_ = false;
+    syncingId_ = 0;
     CookieShare::SaveCookies();
 }

@@ -351,7 +351,15 @@ void CQuorvixDlg::OnShowFailures() {
         return;
     }
     DlgFailures dialog(
-        failures, [this] { harvest_->RetryFailedCommand(); }, this);
+        failures,
+        [this] {
+            if (syncing_) {  // a sync is a job of the window
+                ShowMessageBox(this, QStringLiteral("正在同步订阅，请等同步结束后再重新下载"));
+                return;
+            }
+            harvest_->RetryFailedCommand();
+        },
+        this);
     dialog.exec();
 }
 

@@ -86,7 +86,7 @@ bool CQuorvixDlg::CanStartListing() const {
 }
 
 bool CQuorvixDlg::CanStartDownload() const {
-    return download_->isEnabled() && harvest_->jobState.load() == JOB_IDLE &&
+    return !syncing_ && download_->isEnabled() && harvest_->jobState.load() == JOB_IDLE &&
            harvest_->nListState.load() == LIST_IDLE;
 }
 

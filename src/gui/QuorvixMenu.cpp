@@ -142,6 +142,8 @@ void CQuorvixDlg::BuildMenu() {
     settings->findChild<QAction*>(QStringLiteral("menu%1").arg(kArchiveEntry))->setCheckable(true);
     connect(settings, &QMenu::aboutToShow, this, [this, settings] { UpdateMenuMarks(settings); });
 
+    BuildSyncMenu();
+
     QMenu* transfer = bar->addMenu(QStringLiteral("导入/导出(&I)"));
     addEntries(transfer, {{32811, "导入下载文件并开始下载(&I)"},
                           {32809, "导出下载文件(&E)"},

@@ -125,4 +125,20 @@ TEST_F(Sync, MissingFilesAreFetchedAgainWhenAsked) {
     EXPECT_EQ(Pictures(), 27);
 }
 
+// A stop that came before the listing began was recorded as a check that found nothing new, and
+// the source was then checked less often.
+TEST_F(Sync, AStopBeforeTheListingIsRecordedAsStopped) {
+    QString error;
+    SyncRequest request;
+    request.source = *collection->Find(QString::number(sourceId), error);
+    request.archivePath = archivePath();
+    SyncRun run(settingsDir.path(), view);
+    run.RequestStop();
+    const SyncOutcome stopped = run.Run(request);
+    EXPECT_EQ(stopped.source.state, QStringLiteral("stopped"));
+    EXPECT_EQ(stopped.source.interval, kDefaultInterval);
+    EXPECT_EQ(service.requestCount(FakePathKind::ForumWall), 0);
+    EXPECT_EQ(Pictures(), 0);
+}
+
 }  // namespace

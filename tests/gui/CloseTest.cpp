@@ -13,7 +13,8 @@
 
 namespace {
 
-// Closing the window while a job ran asked nothing: the window went at once.
+// Closing the window while a job ran asked nothing: the window went at once. A sync of a
+// watched source is a job of the window as well.
 TEST_F(MainWindow, ClosingWithAJobRunningAsksFirst) {
     struct Case {
         const char* what;
@@ -31,6 +32,18 @@ TEST_F(MainWindow, ClosingWithAJobRunningAsksFirst) {
              ASSERT_TRUE(WaitUntil([this] { return Grid()->RowCount() > 1; }));
          },
          QStringLiteral("正在获取相册列表，确定要退出吗？")},
+        {"syncing",
+         [this] {
+             FakeOptions slow = service.options();
+             slow.latencyMs = 40;
+             service.setOptions(slow);
+             window->SetAddressText(QStringLiteral("http://tieba.baidu.com/photo/g?kw=gen-300x1"));
+             Control<CComboBox2>("combo1000")->setEditText(save.path());
+             ASSERT_TRUE(window->WatchCurrentAddress());
+             window->SyncNow({});
+             ASSERT_TRUE(window->SyncRunning());
+         },
+         QStringLiteral("正在同步订阅，确定要退出吗？")},
         {"downloading", [this] { StartSlowDownload(); },
          QStringLiteral("正在下载，确定要退出吗？")},
     };
@@ -45,7 +58,7 @@ TEST_F(MainWindow, ClosingWithAJobRunningAsksFirst) {
         EXPECT_EQ(questions, QStringList{c.question});
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(window->harvest().nListState.load() == LIST_RUNNING ||
-                    window->harvest().jobState.load() == JOB_RUNNING);
+                    window->harvest().jobState.load() == JOB_RUNNING || window->SyncRunning());
 
         answerYes = true;
         EXPECT_TRUE(window->close());
@@ -53,6 +66,7 @@ TEST_F(MainWindow, ClosingWithAJobRunningAsksFirst) {
         EXPECT_FALSE(window->harvest().JobsRunning());
         EXPECT_EQ(window->harvest().nListState.load(), LIST_IDLE);
         EXPECT_EQ(window->harvest().jobState.load(), JOB_IDLE);
+        EXPECT_FALSE(window->SyncRunning());
     }
     // The download ended as its stop button ends it.
     EXPECT_TRUE(window->harvest().LastResult().stopped);

@@ -147,7 +147,7 @@ TEST_F(KeyboardWindow, MenusShowTheKeysAndChineseAccessKeys) {
             }
         }
     }
-    EXPECT_EQ(titleKeys, QStringList({"F", "E", "L", "S", "I", "T", "H"}));
+    EXPECT_EQ(titleKeys, QStringList({"F", "E", "L", "S", "U", "I", "T", "H"}));
 }
 
 // The keys only start: while a listing or a download runs, F5 and Ctrl+S leave it running.
