@@ -147,7 +147,7 @@ void FinishListing(Harvest& harvest, ListingSummary summary, bool startDownload)
     harvest.nListState = LIST_IDLE;
     view.ListingFinished(summary);
 
-    if (count > 0) {
+    if (count > 0 && harvest.recordHistory) {
         if (harvest.AddToHistory(0, address)) {
             view.HistoryAdded(0, address);
         }

@@ -104,6 +104,9 @@ public:
     std::atomic<int> nListType{LIST_TYPE_NONE};
     // Tries after the first for every request of the jobs (list pages and pictures).
     std::atomic<int> retries{kDefaultRetries};
+    // Whether a listing that found albums puts its address at the top of the address history
+    // (a sync of a watched source leaves the user's history as it is).
+    std::atomic_bool recordHistory{true};
 
 private:
     void JoinFinished(std::thread& thread);

@@ -133,6 +133,7 @@ SyncOutcome SyncRun::Run(const SyncRequest& request) {
     harvest.LoadSettingsFile();
     harvest.bReady = 1;
     harvest.retries = request.retries;
+    harvest.recordHistory = false;
     {
         std::lock_guard stateLock(mutex_);
         harvest_ = &harvest;

@@ -2,6 +2,7 @@
 // nothing new asks only for the wall, one after growth asks for exactly the new pictures and the
 // list pages of the new or grown albums, and one cut short is completed by the next.
 
+#include "app/Harvest.h"
 #include "app/SourceOptions.h"
 #include "app/SyncRun.h"
 #include "support/HarvestFixture.h"
@@ -69,6 +70,9 @@ TEST_F(Sync, FetchesOnlyWhatIsNew) {
     EXPECT_EQ(first.job.saved, 27);
     EXPECT_EQ(Pictures(), 27);
     EXPECT_EQ(first.source.state, QStringLiteral("ok"));
+    Harvest settings(settingsDir.path());  // the user's address history is left as it was
+    settings.LoadSettingsFile();
+    EXPECT_TRUE(settings.Settings().addressHistory[0].isEmpty());
 
     // Nothing new: the wall, and not one list page or picture.
     const SyncOutcome quiet = RunSync();
