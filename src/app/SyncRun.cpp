@@ -113,11 +113,18 @@ SyncOutcome SyncRun::Run(const SyncRequest& request) {
     const std::unique_ptr<DownloadArchive> archive =
         DownloadArchive::Open(request.archivePath, error);
     const std::optional<SourceOptions> options = ParseSourceOptions(source.options);
-    if (!archive || !options) {
-        outcome.error = archive ? QStringLiteral("the source's options cannot be read") : error;
+    if (!archive) {
+        outcome.error = error;
         return outcome;
     }
     Collection collection(*archive);
+    if (!options) {
+        // Recorded, so the source is not taken as due again at once.
+        outcome.error = QStringLiteral("the source's options cannot be read");
+        ScheduleNextCheck(source, outcome, QDateTime::currentSecsSinceEpoch());
+        collection.Update(source, error);
+        return outcome;
+    }
     if (request.refetchMissing) {
         outcome.refetched = RefetchMissing(collection, *archive, source, error);
     }
@@ -233,6 +240,7 @@ int SyncRun::RefetchMissing(Collection& collection, DownloadArchive& archive,
 
 void ScheduleNextCheck(WatchedSource& source, const SyncOutcome& outcome, qint64 now) {
     const JobResult& job = outcome.job;
+    const bool first = source.lastCheck == 0;  // brings everything: tells nothing of growth
     source.lastCheck = now;
     source.newAlbums = outcome.newAlbums;
     source.newPictures = job.saved;
@@ -260,6 +268,9 @@ void ScheduleNextCheck(WatchedSource& source, const SyncOutcome& outcome, qint64
         return;
     }
     const bool grew = outcome.newAlbums > 0 || job.saved > 0;
-    source.interval = std::clamp(grew ? source.interval / 2 : source.interval * 2, low, high);
+    if (!first) {
+        source.interval = std::clamp(grew ? source.interval / 2 : source.interval * 2, low, high);
+    }
+    source.interval = std::clamp(source.interval, low, high);
     source.nextCheck = now + source.interval;
 }

@@ -145,4 +145,64 @@ TEST_F(Sync, AStopBeforeTheListingIsRecordedAsStopped) {
     EXPECT_EQ(Pictures(), 0);
 }
 
+// How the next check follows from what a sync found: a first sync brings everything and tells
+// nothing of growth; later ones halve or double the interval within the source's bounds; one that
+// could not finish is tried again after the least interval.
+TEST(SyncSchedule, AdaptsWithinTheBounds) {
+    struct Case {
+        const char* what;
+        qint64 lastCheck;
+        qint64 interval;
+        int newAlbums;
+        int saved;
+        bool stopped;
+        qint64 wantInterval;
+        qint64 wantNext;  // after now
+    };
+    const qint64 day = 24 * 3600;
+    const Case cases[] = {
+        {"first sync", 0, day, 9, 27, false, day, day},
+        {"grew", 1, day, 1, 3, false, day / 2, day / 2},
+        {"brought nothing", 1, day, 0, 0, false, 2 * day, 2 * day},
+        {"nothing, at the bound", 1, 30 * day, 0, 0, false, 30 * day, 30 * day},
+        {"grew, at the bound", 1, 3600, 0, 5, false, 3600, 3600},
+        {"stopped", 1, day, 0, 0, true, day, 3600},
+    };
+    const qint64 now = 1'000'000;
+    for (const Case& c : cases) {
+        WatchedSource source;
+        source.lastCheck = c.lastCheck;
+        source.interval = c.interval;
+        source.minInterval = kDefaultMinInterval;
+        source.maxInterval = kDefaultMaxInterval;
+        SyncOutcome outcome;
+        outcome.newAlbums = c.newAlbums;
+        outcome.job.saved = c.saved;
+        outcome.job.listed = c.saved;
+        outcome.listing.stopped = c.stopped;
+        ScheduleNextCheck(source, outcome, now);
+        EXPECT_EQ(source.interval, c.wantInterval) << c.what;
+        EXPECT_EQ(source.nextCheck - now, c.wantNext) << c.what;
+        EXPECT_EQ(source.lastCheck, now) << c.what;
+    }
+}
+
+// Options that cannot be read are told, and the source is not due again at once.
+TEST_F(Sync, UnreadableOptionsAreRecordedAsAFailure) {
+    QString error;
+    WatchedSource source = *collection->Find(QString::number(sourceId), error);
+    source.options = QStringLiteral("not json");
+    ASSERT_TRUE(collection->Update(source, error));
+    SyncRequest request;
+    request.source = source;
+    request.archivePath = archivePath();
+    SyncRun run(settingsDir.path(), view);
+    const SyncOutcome outcome = run.Run(request);
+    EXPECT_FALSE(outcome.error.isEmpty());
+    const WatchedSource stored = *collection->Find(QString::number(sourceId), error);
+    EXPECT_TRUE(stored.state.startsWith(QStringLiteral("failed"))) << stored.state.toStdString();
+    EXPECT_GT(stored.nextCheck, QDateTime::currentSecsSinceEpoch());
+    EXPECT_EQ(service.requestCount(FakePathKind::ForumWall), 0);
+}
+
 }  // namespace
